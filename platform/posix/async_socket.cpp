@@ -1,0 +1,85 @@
+#include "platform/async_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+std::u16string DottedText(const in_addr& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+}  // namespace
+
+CAsyncSocket::~CAsyncSocket() { Close(); }
+
+bool CAsyncSocket::Create(std::uint16_t port, int socketType) {
+    Close();
+    const SocketHandle handle = ::socket(AF_INET, socketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle < 0) {
+        return false;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(port);
+    if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        ::close(handle);
+        errno = error;
+        return false;
+    }
+    m_hSocket = handle;
+    return true;
+}
+
+int CAsyncSocket::ReceiveFrom(void* buffer, int length, std::u16string& senderAddress,
+                              unsigned int& senderPort, int flags) {
+    if (!IsOpen() || length < 0) {
+        errno = EBADF;
+        return kSocketError;
+    }
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    // A plain recvfrom cuts a longer datagram to the buffer and says nothing;
+    // MSG_TRUNC makes it report the datagram's real length so it can be refused.
+    const ssize_t received =
+        ::recvfrom(m_hSocket, buffer, static_cast<std::size_t>(length), flags | MSG_TRUNC,
+                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (received < 0) {
+        return kSocketError;
+    }
+    if (received > length) {
+        errno = EMSGSIZE;
+        return kSocketError;
+    }
+    senderAddress = DottedText(sender.sin_addr);
+    senderPort = ntohs(sender.sin_port);
+    return static_cast<int>(received);
+}
+
+bool CAsyncSocket::GetSockName(std::u16string& address, unsigned int& port) const {
+    sockaddr_in local{};
+    socklen_t localLength = sizeof local;
+    if (!IsOpen() ||
+        ::getsockname(m_hSocket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+        return false;
+    }
+    address = DottedText(local.sin_addr);
+    port = ntohs(local.sin_port);
+    return true;
+}
+
+void CAsyncSocket::Close() {
+    if (IsOpen()) {
+        ::close(m_hSocket);
+        m_hSocket = kInvalidSocket;
+    }
+}
+
+int CAsyncSocket::GetLastError() { return errno; }

@@ -1,0 +1,192 @@
+#include "readout/gauge_readout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <clocale>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string_view>
+
+#include "tests/support/c_locale_printf.h"
+
+namespace {
+
+// The process locale the suite runs under, from --locale=NAME (default "C").
+std::string g_locale = "C";
+
+GaugePacket Zero() { return GaugePacket{}; }
+
+struct TextCase {
+    const char* name;
+    GaugePacket packet;
+    int controlId;
+    std::u16string_view expected;
+};
+
+GaugePacket With(void (*change)(GaugePacket&)) {
+    GaugePacket packet = Zero();
+    change(packet);
+    return packet;
+}
+
+const TextCase kTextCases[] = {
+    {"control: zero time", Zero(), 1002, u"Time: 0 ms"},
+    {"time 250", With([](GaugePacket& p) { p.Time = 250; }), 1002, u"Time: 250 ms"},
+    {"time all ones", With([](GaugePacket& p) { p.Time = -1; }), 1002, u"Time: -1 ms"},
+    {"four-character car", With([](GaugePacket& p) { p.Car = u"ABCD"; }), 1003, u"Car: ABCD"},
+    {"empty car keeps its space", Zero(), 1003, u"Car: "},
+    {"Latin-1 car character", With([](GaugePacket& p) { p.Car = u"\u00E9t\u00E9"; }), 1003,
+     u"Car: \u00E9t\u00E9"},
+    {"markup in the car name is just text", With([](GaugePacket& p) { p.Car = u"<b>"; }), 1003,
+     u"Car: <b>"},
+    {"gear 0", Zero(), 1004, u"Gear: 0"},
+    {"gear 255", With([](GaugePacket& p) { p.Gear = 255; }), 1004, u"Gear: 255"},
+    {"speed converted to km/h", With([](GaugePacket& p) { p.Speed = 10.0F; }), 1005,
+     u"Speed: 36.000000 kmh"},
+    {"negative speed", With([](GaugePacket& p) { p.Speed = -2.5F; }), 1005,
+     u"Speed: -9.000000 kmh"},
+    {"rpm with a fraction", With([](GaugePacket& p) { p.RPM = 850.5F; }), 1006,
+     u"RPM: 850.500000"},
+    {"huge rpm written out in full",
+     With([](GaugePacket& p) { p.RPM = 3.0e38F; }), 1006,
+     u"RPM: 300000000549775575777803994281145270272.000000"},
+    {"turbo vacuum", With([](GaugePacket& p) { p.Turbo = -0.953125F; }), 1007,
+     u"Turbo: -0.953125 BAR"},
+    {"fuel as a percentage, one sign", With([](GaugePacket& p) { p.Fuel = 0.5F; }), 1008,
+     u"Fuel: 50.000000 %"},
+    {"fuel unclamped", With([](GaugePacket& p) { p.Fuel = 1.5F; }), 1008,
+     u"Fuel: 150.000000 %"},
+    {"engine below zero", With([](GaugePacket& p) { p.EngTemp = -5.25F; }), 1009,
+     u"Engine: -5.250000 C"},
+    {"oil pressure", With([](GaugePacket& p) { p.OilPress = 10.5F; }), 1010,
+     u"Oil: 10.500000 BAR"},
+    {"throttle", With([](GaugePacket& p) { p.Throttle = 1.0F; }), 1011,
+     u"Throttle: 100.000000 %"},
+    {"brake", With([](GaugePacket& p) { p.Brake = 0.25F; }), 1012, u"Brake: 25.000000 %"},
+    {"clutch scaled in double precision", With([](GaugePacket& p) { p.Clutch = 0.1F; }), 1013,
+     u"Clutch: 10.000000 %"},
+    {"smallest subnormal rounds to zero",
+     With([](GaugePacket& p) { p.RPM = std::numeric_limits<float>::denorm_min(); }), 1006,
+     u"RPM: 0.000000"},
+    {"negative zero keeps its sign", With([](GaugePacket& p) { p.Turbo = -0.0F; }), 1007,
+     u"Turbo: -0.000000 BAR"},
+    {"not a number", With([](GaugePacket& p) { p.Speed = std::numeric_limits<float>::quiet_NaN(); }),
+     1005, u"Speed: nan kmh"},
+    {"negative not a number",
+     With([](GaugePacket& p) { p.Fuel = -std::numeric_limits<float>::quiet_NaN(); }), 1008,
+     u"Fuel: -nan %"},
+    {"infinity", With([](GaugePacket& p) { p.Brake = std::numeric_limits<float>::infinity(); }),
+     1012, u"Brake: inf %"},
+    {"negative infinity",
+     With([](GaugePacket& p) { p.OilPress = -std::numeric_limits<float>::infinity(); }), 1010,
+     u"Oil: -inf BAR"},
+};
+
+// Guards the locale run: under a comma locale the C library itself must write a
+// comma, or the run would prove nothing.
+TEST(FormatGaugeReadoutTest, RunsUnderTheRequestedLocale) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.1f", 0.5);
+    EXPECT_STREQ(buffer, g_locale == "C" ? "0.5" : "0,5") << "process locale " << g_locale;
+}
+
+TEST(FormatGaugeReadoutTest, TextsFollowTheirTemplates) {
+    for (const TextCase& testCase : kTextCases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(FormatGaugeReadout(testCase.packet).TextOf(testCase.controlId),
+                  testCase.expected);
+    }
+}
+
+struct FlagsCase {
+    const char* name;
+    std::uint16_t flags;
+    std::array<bool, 12> expected;  // check boxes 1014..1025
+};
+
+const FlagsCase kFlagsCases[] = {
+    {"no bits", 0x0000, {}},
+    {"shift light, headlights, KM", 0x4021,
+     {true, false, false, true, false, false, false, false, false, false, true, false}},
+    {"unshown bits 10-13 check nothing", 0x3C00, {}},
+    {"every bit", 0xFFFF,
+     {true, true, true, true, true, true, true, true, true, true, true, true}},
+    {"pit limiter, handbrake, signals", 0x00CC,
+     {false, true, false, false, true, false, true, true, false, false, false, false}},
+    {"red line, oil warning, BAR", 0x8300,
+     {false, false, false, false, false, false, false, false, true, true, false, true}},
+    {"full beam, traction control", 0x0012,
+     {false, false, true, false, false, true, false, false, false, false, false, false}},
+};
+
+TEST(FormatGaugeReadoutTest, IndicatorsFollowTheirBits) {
+    for (const FlagsCase& testCase : kFlagsCases) {
+        SCOPED_TRACE(testCase.name);
+        GaugePacket packet;
+        packet.Flags = testCase.flags;
+        EXPECT_EQ(FormatGaugeReadout(packet).Indicators, testCase.expected);
+    }
+}
+
+// Random bit patterns for every field, NaNs, infinities and subnormals included,
+// held against the C library's own formatting of the same templates in "C".
+TEST(FormatGaugeReadoutTest, TextsEqualTheCLibrarysForRandomDatagrams) {
+    std::mt19937 random(20261216);
+    std::array<std::byte, kGaugePacketSize> datagram;
+    for (int iteration = 0; iteration < 20000; ++iteration) {
+        for (auto& byte : datagram) {
+            byte = static_cast<std::byte>(random() & 0xFF);
+        }
+        const std::optional<GaugePacket> packet = DecodeGaugePacket(datagram);
+        ASSERT_TRUE(packet.has_value());
+        const GaugeReadout readout = FormatGaugeReadout(*packet);
+
+        std::string car;
+        for (const char16_t c : packet->Car) {
+            car.push_back(static_cast<char>(c));
+        }
+        const auto d = [](float v) { return static_cast<double>(v); };
+        const std::array<std::string, 12> expected = {
+            FormatInCLocale("Time: %d ms", packet->Time),
+            "Car: " + car,
+            FormatInCLocale("Gear: %d", packet->Gear),
+            FormatInCLocale("Speed: %f kmh", d(packet->Speed) * 3.6),
+            FormatInCLocale("RPM: %f", d(packet->RPM)),
+            FormatInCLocale("Turbo: %f BAR", d(packet->Turbo)),
+            FormatInCLocale("Fuel: %f %%", d(packet->Fuel) * 100.0),
+            FormatInCLocale("Engine: %f C", d(packet->EngTemp)),
+            FormatInCLocale("Oil: %f BAR", d(packet->OilPress)),
+            FormatInCLocale("Throttle: %f %%", d(packet->Throttle) * 100.0),
+            FormatInCLocale("Brake: %f %%", d(packet->Brake) * 100.0),
+            FormatInCLocale("Clutch: %f %%", d(packet->Clutch) * 100.0),
+        };
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(readout.Texts[i], Widen(expected[i])) << "iteration " << iteration;
+        }
+        for (std::size_t i = 0; i < kIndicatorMasks.size(); ++i) {
+            ASSERT_EQ(readout.Indicators[i], (packet->Flags & kIndicatorMasks[i]) != 0);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    constexpr std::string_view kLocaleOption = "--locale=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with(kLocaleOption)) {
+            g_locale = argument.substr(kLocaleOption.size());
+        }
+    }
+    if (std::setlocale(LC_ALL, g_locale.c_str()) == nullptr) {
+        std::fprintf(stderr, "locale %s is not installed (scripts/setup generates it)\n",
+                     g_locale.c_str());
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
