@@ -120,6 +120,8 @@ def _decode_dib(blob, problems):
     end = and_at + and_stride * height
     if end != len(blob):
         problems.append(f"entry holds {len(blob)} bytes, layout needs {end}")
+        if end > len(blob):
+            return header, []
     if size_image not in (0, end - xor_at):
         problems.append(f"biSizeImage {size_image}, bitmaps take {end - xor_at}")
     palette = [tuple(blob[palette_at + 4 * i : palette_at + 4 * i + 3][::-1]) for i in range(colours)]
@@ -150,6 +152,8 @@ def decode_ico(data):
         problems = []
         if entry_reserved != 0:
             problems.append(f"bReserved {entry_reserved}")
+        if planes != 1:
+            problems.append(f"wPlanes {planes}")
         if offset + size > len(data):
             problems.append(f"data at {offset}+{size} runs past the end of the {len(data)} byte file")
         blob = data[offset : offset + size]
@@ -159,7 +163,7 @@ def decode_ico(data):
         else:
             header, rows = _decode_dib(blob, problems)
             if (header[1], header[2]) != (width, 2 * height):
-                problems.append(f"DIB is {header[1]}x{header[2]}, directory says {width}x{height} (height doubled)")
+                problems.append(f"DIB header says {header[1]}x{header[2]}, expected {width}x{2 * height} (height doubled)")
             if header[4] != bpp:
                 problems.append(f"DIB has {header[4]} bpp, directory says {bpp}")
         expected_colours = 1 << bpp if bpp < 8 else 0

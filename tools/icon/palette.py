@@ -23,8 +23,8 @@ def distance(a, b):
     return (2 + mean_red / 256) * dr * dr + 4 * dg * dg + (2 + (255 - mean_red) / 256) * db * db
 
 
-def nearest_index(colour, palette):
-    return min(range(len(palette)), key=lambda i: distance(colour, palette[i]))
+def nearest_index(colour, palette, allowed=None):
+    return min(allowed or range(len(palette)), key=lambda i: distance(colour, palette[i]))
 
 
 def is_opaque(pixel):
@@ -72,8 +72,8 @@ def adaptive_256(rows):
     return palette + [(0, 0, 0)] * (256 - len(palette))
 
 
-def map_nearest(rows, palette):
-    """Indexes rows, mapping each opaque pixel to its nearest palette entry."""
+def map_nearest(rows, palette, allowed=None):
+    """Indexes rows, mapping each opaque pixel to its nearest palette entry among `allowed` (default all)."""
     cache = {}
     indexed = []
     for row in rows:
@@ -84,29 +84,8 @@ def map_nearest(rows, palette):
                 continue
             key = pixel[:3]
             if key not in cache:
-                cache[key] = nearest_index(key, palette)
+                cache[key] = nearest_index(key, palette, allowed)
             out.append(cache[key])
         indexed.append(out)
     return indexed
 
-
-def map_dithered(rows, palette, strength):
-    """Floyd-Steinberg error diffusion over opaque pixels only; `strength` scales the diffused error
-    so flat areas stay calm at icon sizes while gradients still get some texture."""
-    height, width = len(rows), len(rows[0])
-    work = [[list(p[:3]) for p in row] for row in rows]
-    indexed = [[0] * width for _ in range(height)]
-    for y in range(height):
-        for x in range(width):
-            if not is_opaque(rows[y][x]):
-                continue
-            want = tuple(min(255, max(0, round(v))) for v in work[y][x])
-            index = nearest_index(want, palette)
-            indexed[y][x] = index
-            error = [(work[y][x][ch] - palette[index][ch]) * strength for ch in range(3)]
-            for dx, dy, weight in ((1, 0, 7), (-1, 1, 3), (0, 1, 5), (1, 1, 1)):
-                nx, ny = x + dx, y + dy
-                if 0 <= nx < width and ny < height and is_opaque(rows[ny][nx]):
-                    for ch in range(3):
-                        work[ny][nx][ch] += error[ch] * weight / 16
-    return indexed

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/qt/window_impl.h"
+
+// The controls a dialog template can hold, as widgets of the layer.
+
+// One line of plain text, left-aligned. A text longer than the control is elided
+// with "…" and then carried whole in the tooltip; it is never wrapped or cut unseen.
+class StaticText final : public QWidget, public WindowImpl {
+public:
+    StaticText(QWidget* parent, const QFont& font, const QString& text);
+    QWidget& Widget() override { return *this; }
+    void SetText(const QString& text) override;
+    QString Text() override { return m_text; }
+    bool IsElided() const { return m_shown != m_text; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Elide();
+    QString m_text;
+    QString m_shown;
+};
+
+class StaticIcon final : public QWidget, public WindowImpl {
+public:
+    StaticIcon(QWidget* parent, HICON icon);
+    QWidget& Widget() override { return *this; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    HICON m_icon;
+};
+
+// A check box; only an automatic one changes its own mark when clicked, a plain one
+// just reports the click and keeps whatever mark the program set.
+class CheckBox final : public QCheckBox, public WindowImpl {
+public:
+    CheckBox(QWidget* parent, const QString& text, bool automatic);
+    QWidget& Widget() override { return *this; }
+    void SetText(const QString& text) override { setText(text); }
+    QString Text() override { return text(); }
+    void SetCheck(int check) override { setChecked(check == BST_CHECKED); }
+    int Check() const override { return isChecked() ? BST_CHECKED : BST_UNCHECKED; }
+
+protected:
+    void nextCheckState() override;
+
+private:
+    bool m_automatic;
+};
+
+class PushButton final : public QPushButton, public WindowImpl {
+public:
+    PushButton(QWidget* parent, const QString& text, bool isDefault);
+    QWidget& Widget() override { return *this; }
+    void SetText(const QString& text) override { setText(text); }
+    QString Text() override { return text(); }
+};

@@ -1,0 +1,47 @@
+#include "platform/qt/dialog_fonts.h"
+
+#include <QFontMetrics>
+#include <QString>
+#include <array>
+
+namespace {
+
+bool IsShellDialogFont(const QString& family) {
+    static const std::array<QString, 5> kShellFamilies = {
+        QStringLiteral("MS Shell Dlg"), QStringLiteral("MS Shell Dlg 2"),
+        QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
+        QStringLiteral("Microsoft Sans Serif")};
+    for (const QString& shell : kShellFamilies) {
+        if (family.compare(shell, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr char kCondensedFamily[] = "DejaVu Sans Condensed";
+constexpr double kStaticTextPointsSmaller = 0.5;
+
+}  // namespace
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width52 = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return BaseUnitsFromFont(width52, metrics.height());
+}
+
+DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
+    const QString requested =
+        QString::fromUtf16(family.data(), static_cast<qsizetype>(family.size()));
+    QFont dialog =
+        IsShellDialogFont(requested) ? QFont(QStringLiteral("Sans Serif")) : QFont(requested);
+    dialog.setStyleHint(QFont::SansSerif);
+    dialog.setPointSize(pointSize);
+
+    QFont staticText(QString::fromLatin1(kCondensedFamily));
+    staticText.setStyleHint(QFont::SansSerif);
+    staticText.setPointSizeF(pointSize - kStaticTextPointsSmaller);
+
+    return {dialog, staticText, BaseUnitsOf(dialog)};
+}

@@ -1,0 +1,66 @@
+#include <QAbstractEventDispatcher>
+
+#include "platform/dialog.h"
+#include "platform/qt/dialog_window.h"
+#include "platform/resource_table.h"
+#include "platform/win_app.h"
+
+namespace {
+
+// The owner of a dialog: the parent it was given, else the application's main
+// window (unless that is the dialog itself).
+CWnd* OwnerOf(CDialog& dialog, CWnd* parent) {
+    if (parent != nullptr) {
+        return parent;
+    }
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+    return main != &dialog ? main : nullptr;
+}
+
+}  // namespace
+
+INT_PTR CDialog::DoModal() {
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
+    if (dialogTemplate == nullptr) {
+        return -1;
+    }
+    CWnd* ownerWnd = OwnerOf(*this, m_parent);
+    auto* ownerImpl = ownerWnd != nullptr ? dynamic_cast<DialogWindow*>(ownerWnd->m_hWnd) : nullptr;
+
+    DialogWindow window(*dialogTemplate, ownerImpl);
+    window.owner = this;
+    m_hWnd = &window;
+
+    const bool focusFirstTabStop = DialogAccess::InitDialog(*this);
+    if (window.HasEnded()) {
+        return window.EndResult();
+    }
+    if (focusFirstTabStop) {
+        window.FocusFirstTabStop();
+    }
+    window.CentreOverOwnerOrScreen();
+
+    QMetaObject::Connection idle;
+    if (ownerImpl != nullptr) {
+        ++ownerImpl->blockedByModal;
+        // The owner hears whenever this dialog's loop has nothing left to do.
+        idle = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
+            [ownerImpl, handle = static_cast<HWND>(&window)] {
+                ownerImpl->Send(WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(handle));
+            });
+    }
+    const int result = window.exec();
+    if (ownerImpl != nullptr) {
+        QObject::disconnect(idle);
+        --ownerImpl->blockedByModal;
+    }
+    return result;
+}
+
+void CDialog::EndDialog(int result) {
+    if (auto* window = dynamic_cast<DialogWindow*>(m_hWnd)) {
+        window->End(result);
+    }
+}

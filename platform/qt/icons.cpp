@@ -1,0 +1,63 @@
+#include "platform/qt/icons.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <map>
+#include <memory>
+
+#include "platform/resource_table.h"
+
+namespace {
+
+// Each size of the .ico at its deepest colour: what a true-colour desktop shows.
+QIcon IconFromIcoFile(std::span<const std::byte> file) {
+    QByteArray bytes(reinterpret_cast<const char*>(file.data()),
+                     static_cast<qsizetype>(file.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    std::map<int, QImage> deepest;
+    for (int index = 0; index < reader.imageCount(); ++index) {
+        reader.jumpToImage(index);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            continue;
+        }
+        QImage& current = deepest[image.width()];
+        if (current.isNull() || image.depth() >= current.depth()) {
+            current = std::move(image);
+        }
+    }
+    QIcon icon;
+    for (const auto& [size, image] : deepest) {
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+}  // namespace
+
+HICON LoadIconResource(UINT id) {
+    static std::map<UINT, std::unique_ptr<IconImpl>> loaded;
+    auto found = loaded.find(id);
+    if (found == loaded.end()) {
+        const IconResource* resource = FindIconResource(id);
+        if (resource == nullptr) {
+            return nullptr;
+        }
+        auto icon = std::make_unique<IconImpl>(IconImpl{IconFromIcoFile(resource->icoFile)});
+        found = loaded.emplace(id, std::move(icon)).first;
+    }
+    return found->second.get();
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXICON:
+        case SM_CYICON:
+            return 32;
+        default:
+            return 0;
+    }
+}

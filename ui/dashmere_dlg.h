@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/async_socket.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "readout/gauge_readout.h"
+
+// The main window: template 102, run modally for the whole life of the program.
+// Every 10 ms it polls the receiver once and shows an accepted datagram's readout.
+class CDashmereDlg : public CDialog {
+public:
+    explicit CDashmereDlg(CWnd* parent = nullptr);
+    ~CDashmereDlg() override;
+
+protected:
+    void DoDataExchange(CDataExchange* exchange) override;
+    bool OnInitDialog() override;
+    const MessageMap* GetMessageMap() const override;
+
+    void OnSysCommand(UINT id, LPARAM parameter);
+    void OnPaint();
+    HICON OnQueryDragIcon();
+    void OnTimer(UINT_PTR id);
+
+private:
+    void AddAboutItemToSystemMenu();
+    void Tick();
+    void Show(const GaugeReadout& readout);
+
+    CAsyncSocket m_socket;
+    std::u16string m_senderAddress;  // of the last datagram taken; not used
+    unsigned int m_senderPort = 0;   // of the last datagram taken; not used
+    HICON m_hIcon;
+    std::array<CStatic, GaugeReadout::kTextCount> m_texts;            // 1002..1013
+    std::array<CButton, GaugeReadout::kIndicatorCount> m_indicators;  // 1014..1025
+};
