@@ -1,52 +1,64 @@
 #include "readout/gauge_readout.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
 namespace {
 
-// Widest text a float can give: 3.4e38 scaled by 100 has 41 integer digits; with
-// sign, point and six decimals that is 49 characters.
-constexpr std::size_t kNumberBufferSize = 64;
+// Widest number a float can give: 3.4e38 scaled by 100 has 41 integer digits; with
+// sign, point and six decimals that is 49 characters. Prefixes and suffixes add at
+// most 14.
+constexpr std::size_t kTextBufferSize = 64;
 
-void AppendAscii(std::u16string& out, std::string_view ascii) {
-    out.append(ascii.begin(), ascii.end());
-}
-
-// "%d": no padding, leading minus for negatives.
-void AppendInteger(std::u16string& out, long value) {
-    char buffer[kNumberBufferSize];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    AppendAscii(out, std::string_view(buffer, result.ptr));
-}
-
-// "%f": six decimals, every integer digit, and always a point whatever the process
-// locale (the toolkit sets the C library's locale from the user's environment, so
-// printf would write commas under some locales). std::to_chars is exact and writes
-// NaN and infinities as printf does in the "C" locale: "nan", "-nan", "inf", "-inf".
-void AppendFixed(std::u16string& out, double value) {
-    char buffer[kNumberBufferSize];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (result.ec != std::errc{}) {
-        return;  // unreachable for values widened from float; see kNumberBufferSize
+// Builds one text in a char buffer and widens it into a string allocated once at
+// its final size: appending char ranges to a u16string builds a temporary string
+// per append, and a reserve guessed short regrows for long numbers.
+class TextBuilder {
+public:
+    TextBuilder& Ascii(std::string_view ascii) {
+        const auto room = static_cast<std::size_t>(std::end(m_buffer) - m_end);
+        m_end = std::copy_n(ascii.begin(), std::min(ascii.size(), room), m_end);
+        return *this;
     }
-    AppendAscii(out, std::string_view(buffer, result.ptr));
-}
+    // "%d": no padding, leading minus for negatives.
+    TextBuilder& Integer(long value) {
+        m_end = std::to_chars(m_end, std::end(m_buffer), value).ptr;
+        return *this;
+    }
+    // "%f" in the "C" locale whatever the process locale; to_chars is exact and
+    // writes "nan", "-nan", "inf", "-inf" as printf does.
+    TextBuilder& Fixed(double value) {
+        const auto result =
+            std::to_chars(m_end, std::end(m_buffer), value, std::chars_format::fixed, 6);
+        if (result.ec == std::errc{}) {  // always, for values widened from float
+            m_end = result.ptr;
+        }
+        return *this;
+    }
+    std::u16string Text() const {
+        std::u16string text(static_cast<std::size_t>(m_end - m_buffer), u'\0');
+        std::transform(std::cbegin(m_buffer), static_cast<const char*>(m_end), text.begin(),
+                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        return text;
+    }
+
+private:
+    char m_buffer[kTextBufferSize];
+    char* m_end = m_buffer;
+};
 
 std::u16string Fixed(std::string_view prefix, double value, std::string_view suffix) {
-    std::u16string text;
-    text.reserve(prefix.size() + suffix.size() + 16);
-    AppendAscii(text, prefix);
-    AppendFixed(text, value);
-    AppendAscii(text, suffix);
-    return text;
+    return TextBuilder().Ascii(prefix).Fixed(value).Ascii(suffix).Text();
 }
 
 // Single-precision fields are widened first; the factor is a double constant and
 // the product is rounded to double precision.
-double Scaled(float value, double factor) { return static_cast<double>(value) * factor; }
+double Scaled(float value, double factor) {
+    return static_cast<double>(value) * factor;
+}
 
 }  // namespace
 
@@ -54,14 +66,12 @@ GaugeReadout FormatGaugeReadout(const GaugePacket& packet) {
     GaugeReadout readout;
     auto& texts = readout.Texts;
 
-    texts[0] = u"Time: ";
-    AppendInteger(texts[0], packet.Time);
-    AppendAscii(texts[0], " ms");
+    texts[0] = TextBuilder().Ascii("Time: ").Integer(packet.Time).Ascii(" ms").Text();
 
-    texts[1] = u"Car: " + packet.Car;
+    texts[1].reserve(5 + packet.Car.size());
+    texts[1].append(u"Car: ").append(packet.Car);
 
-    texts[2] = u"Gear: ";
-    AppendInteger(texts[2], packet.Gear);
+    texts[2] = TextBuilder().Ascii("Gear: ").Integer(packet.Gear).Text();
 
     texts[3] = Fixed("Speed: ", Scaled(packet.Speed, 3.6), " kmh");
     texts[4] = Fixed("RPM: ", packet.RPM, "");

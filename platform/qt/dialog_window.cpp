@@ -173,7 +173,7 @@ void DialogWindow::ApplyIcons() {
             continue;
         }
         for (const QSize& size : part->icon.availableSizes()) {
-            icon.addPixmap(part->icon.pixmap(size));
+            icon.addPixmap(part->icon.pixmap(size, 1.0));
         }
     }
     setWindowIcon(icon);
@@ -399,11 +399,14 @@ void DialogWindow::CentreOverOwnerOrScreen() {
     const QWidget* ownerWidget = parentWidget();
     QRect area;
     if (ownerWidget != nullptr) {
-        area = ownerWidget->window()->frameGeometry();
+        area = ownerWidget->window()->geometry();
     } else if (const QScreen* shown = screen()) {
         area = shown->availableGeometry();
     } else {
         return;
     }
-    move(area.center() - rect().center());
+    // Places the client area; move() would place the frame, whose size the window
+    // manager tells only once the window is shown.
+    setGeometry(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2,
+                width(), height());
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <locale.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "readout/gauge_readout.h"
+
+// The yardstick for FormatGaugeReadout: the same twelve texts written by the C
+// library's snprintf with the same templates. The callers hold a ScopedCLocale so
+// that the thread formats in "C" whatever the process locale is.
+
+// Makes the calling thread format in the "C" locale for its lifetime.
+class ScopedCLocale {
+public:
+    ScopedCLocale();
+    ~ScopedCLocale();
+    ScopedCLocale(const ScopedCLocale&) = delete;
+    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+private:
+    locale_t m_cLocale;
+    locale_t m_previous;
+};
+
+struct CharTexts {
+    // The longest text is 61 characters ("Throttle: " and 3.4e40 in full).
+    static constexpr std::size_t kBufferSize = 64;
+
+    std::array<std::array<char, kBufferSize>, GaugeReadout::kTextCount> buffers;
+    std::array<std::size_t, GaugeReadout::kTextCount> lengths;
+};
+
+// The texts as snprintf leaves them: NUL-terminated bytes, nothing allocated.
+void FormatCharTexts(const GaugePacket& packet, CharTexts& texts);
+
+// The same texts widened one byte to one UTF-16 unit, as the readout holds them.
+std::array<std::u16string, GaugeReadout::kTextCount> FormatWideTexts(const GaugePacket& packet);

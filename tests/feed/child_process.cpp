@@ -1,0 +1,133 @@
+#include "tests/feed/child_process.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void CloseIfOpen(int& descriptor) {
+    if (descriptor >= 0) {
+        close(descriptor);
+        descriptor = -1;
+    }
+}
+
+// Moves what is readable on `descriptor` into `text`; closes it at end of file.
+void Drain(int& descriptor, std::string& text) {
+    std::array<char, 4096> buffer{};
+    const ssize_t got = read(descriptor, buffer.data(), buffer.size());
+    if (got > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    } else {
+        CloseIfOpen(descriptor);
+    }
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    std::array<int, 2> outPipe{-1, -1};
+    std::array<int, 2> errPipe{-1, -1};
+    if (pipe2(outPipe.data(), O_CLOEXEC) != 0 || pipe2(errPipe.data(), O_CLOEXEC) != 0) {
+        for (int* end : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) {
+            CloseIfOpen(*end);
+        }
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        m_pid = pid;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    CloseIfOpen(outPipe[1]);
+    CloseIfOpen(errPipe[1]);
+    m_out = outPipe[0];
+    m_err = errPipe[0];
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0) {
+        KillAndReap();
+    }
+    CloseIfOpen(m_out);
+    CloseIfOpen(m_err);
+}
+
+void ChildProcess::Signal(int signal) const {
+    if (m_pid > 0) {
+        kill(m_pid, signal);
+    }
+}
+
+ChildProcess::Result ChildProcess::Wait(std::chrono::milliseconds timeout) {
+    Result result;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (m_out >= 0 || m_err >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            break;
+        }
+        std::array<pollfd, 2> watched{{{m_out, POLLIN, 0}, {m_err, POLLIN, 0}}};
+        if (poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0 &&
+            errno != EINTR) {
+            break;
+        }
+        if (m_out >= 0 && watched[0].revents != 0) {
+            Drain(m_out, result.out);
+        }
+        if (m_err >= 0 && watched[1].revents != 0) {
+            Drain(m_err, result.err);
+        }
+    }
+    // Both pipes closed means the child is ending; give it until the deadline to exit.
+    while (m_pid > 0 && Clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_pid = -1;
+            if (WIFEXITED(status)) {
+                result.exitCode = WEXITSTATUS(status);
+            }
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (m_pid > 0) {
+        result.timedOut = true;
+        KillAndReap();
+    }
+    return result;
+}
+
+void ChildProcess::KillAndReap() {
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}

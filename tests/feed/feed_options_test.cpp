@@ -1,0 +1,148 @@
+#include "tools/feed/feed_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace {
+
+FeedOptionsResult Parse(const std::vector<std::string_view>& arguments) {
+    return ParseFeedOptions(arguments);
+}
+
+struct AcceptedCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    FeedOptions expected;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FeedOptionsAccepted : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(FeedOptionsAccepted, GivesTheseOptions) {
+    const FeedOptionsResult result = Parse(GetParam().arguments);
+    const auto* options = std::get_if<FeedOptions>(&result);
+    ASSERT_NE(options, nullptr) << std::get<FeedOptionsError>(result).message;
+    EXPECT_EQ(options->host, GetParam().expected.host);
+    EXPECT_EQ(options->port, GetParam().expected.port);
+    EXPECT_EQ(options->rate, GetParam().expected.rate);
+    EXPECT_EQ(options->duration, GetParam().expected.duration);
+    EXPECT_EQ(options->count, GetParam().expected.count);
+    EXPECT_EQ(options->size, GetParam().expected.size);
+    EXPECT_EQ(options->showHelp, GetParam().expected.showHelp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FeedOptionsAccepted,
+    testing::Values(
+        AcceptedCase{"Defaults", {}, FeedOptions{}},
+        AcceptedCase{"HostName", {"--host", "dash.example"}, FeedOptions{.host = "dash.example"}},
+        AcceptedCase{"HostInline", {"--host=10.1.2.3"}, FeedOptions{.host = "10.1.2.3"}},
+        AcceptedCase{"Port", {"--port", "40001"}, FeedOptions{.port = 40001}},
+        AcceptedCase{"PortLowest", {"--port=1"}, FeedOptions{.port = 1}},
+        AcceptedCase{"PortHighest", {"--port", "65535"}, FeedOptions{.port = 65535}},
+        AcceptedCase{"RateFraction", {"--rate", "2.5"}, FeedOptions{.rate = 2.5}},
+        AcceptedCase{"RateExponent", {"--rate=1e3"}, FeedOptions{.rate = 1000}},
+        AcceptedCase{"RateHighest", {"--rate", "100000"}, FeedOptions{.rate = 100000}},
+        AcceptedCase{"Duration", {"--duration", "1.5"}, FeedOptions{.duration = 1.5}},
+        AcceptedCase{"Count", {"--count=10"}, FeedOptions{.count = 10}},
+        AcceptedCase{"CountHighest",
+                     {"--count", "9223372036854775807"},
+                     FeedOptions{.count = 9223372036854775807}},
+        AcceptedCase{"DurationAndCount",
+                     {"--count", "5", "--duration", "2"},
+                     FeedOptions{.duration = 2.0, .count = 5}},
+        AcceptedCase{"SizeEmpty", {"--size", "0"}, FeedOptions{.size = 0}},
+        AcceptedCase{"SizeLargest", {"--size=65507"}, FeedOptions{.size = 65507}},
+        AcceptedCase{"Help", {"--help"}, FeedOptions{.showHelp = true}},
+        AcceptedCase{"HelpShort", {"-h"}, FeedOptions{.showHelp = true}},
+        AcceptedCase{"LaterOverridesEarlier", {"--port", "1", "--port=2"}, FeedOptions{.port = 2}},
+        AcceptedCase{"ValueLooksLikeAnOption", {"--host", "--port"}, FeedOptions{.host = "--port"}},
+        AcceptedCase{"EndOfOptions", {"--rate", "5", "--"}, FeedOptions{.rate = 5}},
+        AcceptedCase{"Everything",
+                     {"--host", "localhost", "--port=9", "--rate", "30", "--duration=4", "--count",
+                      "7", "--size", "93"},
+                     FeedOptions{.host = "localhost",
+                                 .port = 9,
+                                 .rate = 30,
+                                 .duration = 4.0,
+                                 .count = 7,
+                                 .size = 93}}),
+    [](const testing::TestParamInfo<AcceptedCase>& testInfo) { return testInfo.param.name; });
+
+struct RejectedCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    std::string message;
+};
+
+void PrintTo(const RejectedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FeedOptionsRejected : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(FeedOptionsRejected, ExplainsWhy) {
+    const FeedOptionsResult result = Parse(GetParam().arguments);
+    const auto* error = std::get_if<FeedOptionsError>(&result);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FeedOptionsRejected,
+    testing::Values(
+        RejectedCase{"UnknownOption", {"--speed", "3"}, "unknown option '--speed'"},
+        RejectedCase{"UnknownInline", {"--speed=3"}, "unknown option '--speed'"},
+        RejectedCase{"UnknownShort", {"-p", "1"}, "unknown option '-p'"},
+        RejectedCase{"Positional", {"127.0.0.1"}, "unexpected argument '127.0.0.1'"},
+        RejectedCase{"LoneDash", {"-"}, "unexpected argument '-'"},
+        RejectedCase{"AfterEndOfOptions", {"--", "--rate"}, "unexpected argument '--rate'"},
+        RejectedCase{"MissingValue", {"--port"}, "option '--port' needs a value"},
+        RejectedCase{"HelpWithValue", {"--help=yes"}, "option '--help' takes no value"},
+        RejectedCase{"EmptyHost", {"--host="}, "--host needs a host name or address"},
+        RejectedCase{"PortZero", {"--port", "0"}, "--port must be between 1 and 65535, got 0"},
+        RejectedCase{
+            "PortTooHigh", {"--port=65536"}, "--port must be between 1 and 65535, got 65536"},
+        RejectedCase{"PortTrailingText", {"--port", "40k"}, "invalid number '40k' for --port"},
+        RejectedCase{"PortEmpty", {"--port="}, "invalid number '' for --port"},
+        RejectedCase{"PortFraction", {"--port", "4.5"}, "invalid number '4.5' for --port"},
+        RejectedCase{
+            "RateZero", {"--rate", "0"}, "--rate must be above 0 and at most 100000, got 0"},
+        RejectedCase{
+            "RateNegative", {"--rate=-5"}, "--rate must be above 0 and at most 100000, got -5"},
+        RejectedCase{"RateTooHigh",
+                     {"--rate", "100001"},
+                     "--rate must be above 0 and at most 100000, got 100001"},
+        RejectedCase{"RateHuge",
+                     {"--rate", "1e999"},
+                     "--rate must be above 0 and at most 100000, got 1e999"},
+        RejectedCase{"RateNotANumber", {"--rate", "nan"}, "invalid number 'nan' for --rate"},
+        RejectedCase{"RateInfinite", {"--rate", "inf"}, "invalid number 'inf' for --rate"},
+        RejectedCase{"RateWord", {"--rate", "fast"}, "invalid number 'fast' for --rate"},
+        RejectedCase{"DurationZero",
+                     {"--duration", "0"},
+                     "--duration must be above 0 and at most 10000000, got 0"},
+        RejectedCase{"CountZero",
+                     {"--count", "0"},
+                     "--count must be between 1 and 9223372036854775807, got 0"},
+        RejectedCase{"CountNegative",
+                     {"--count", "-3"},
+                     "--count must be between 1 and 9223372036854775807, got -3"},
+        RejectedCase{"CountOverflow",
+                     {"--count", "9223372036854775808"},
+                     "--count must be between 1 and 9223372036854775807, got 9223372036854775808"},
+        RejectedCase{
+            "SizeTooLarge", {"--size", "65508"}, "--size must be between 0 and 65507, got 65508"},
+        RejectedCase{"SizeNegative", {"--size=-1"}, "--size must be between 0 and 65507, got -1"},
+        RejectedCase{
+            "FirstErrorWins", {"--port", "x", "--bogus"}, "invalid number 'x' for --port"}),
+    [](const testing::TestParamInfo<RejectedCase>& testInfo) { return testInfo.param.name; });
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "tools/feed/feed_loop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "tools/feed/gauge_datagram_writer.h"
+#include "tools/feed/synthetic_drive.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sleeps until `deadline`, or less when a signal arrives. libstdc++'s steady_clock
+// reads CLOCK_MONOTONIC, so its time points are valid absolute deadlines here;
+// sleep_until itself would sleep on through signals.
+void SleepUntil(Clock::time_point deadline) {
+    const auto sinceEpoch = deadline.time_since_epoch();
+    const auto wholeSeconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    timespec wake{};
+    wake.tv_sec = static_cast<std::time_t>(wholeSeconds.count());
+    wake.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - wholeSeconds).count());
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+}
+
+Clock::duration DueAfterStart(std::int64_t index, double rate) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(index) / rate));
+}
+
+bool IsDueWithin(std::int64_t index, const FeedOptions& options) {
+    if (options.count && index >= *options.count) {
+        return false;
+    }
+    return !options.duration || static_cast<double>(index) / options.rate < *options.duration;
+}
+
+}  // namespace
+
+std::optional<double> FeedProgress::ActualRate() const {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    if (sent < 2 || seconds <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<double>(sent - 1) / seconds;
+}
+
+std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::size_t size) {
+    std::vector<std::byte> datagram(size);
+    std::copy_n(encoded.begin(), std::min(size, encoded.size()), datagram.begin());
+    return datagram;
+}
+
+FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
+                    const ProgressSink& progress, const std::atomic<bool>& stopRequested) {
+    const SyntheticDrive drive;
+    FeedOutcome outcome;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point firstSend = start;
+    Clock::time_point nextProgress = start + kFeedProgressInterval;
+
+    for (std::int64_t index = 0; IsDueWithin(index, options);) {
+        const Clock::time_point due = start + DueAfterStart(index, options.rate);
+        if (stopRequested.load()) {
+            break;
+        }
+        if (Clock::now() < due) {
+            SleepUntil(due);
+            continue;  // woken early by a signal, or on time: look again
+        }
+
+        const Clock::time_point now = Clock::now();
+        const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+        const auto encoded = EncodeGaugeDatagram(drive.At(sinceStart));
+        const auto datagram = SizedDatagram(encoded, options.size);
+        if (auto error = sink(datagram)) {
+            outcome.error = std::move(error);
+            break;
+        }
+        if (index == 0) {
+            firstSend = now;
+        }
+        ++index;
+        outcome.progress.sent = index;
+        outcome.progress.elapsed = now - firstSend;
+
+        if (progress && now >= nextProgress) {
+            progress(outcome.progress);
+            nextProgress = now + kFeedProgressInterval;
+        }
+    }
+    return outcome;
+}

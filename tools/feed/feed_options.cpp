@@ -1,0 +1,205 @@
+#include "tools/feed/feed_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size };
+
+struct KnownOption {
+    std::string_view name;
+    OptionId id;
+    bool takesValue;
+};
+
+constexpr KnownOption kKnownOptions[] = {
+    {"--help", OptionId::Help, false},  {"-h", OptionId::Help, false},
+    {"--host", OptionId::Host, true},   {"--port", OptionId::Port, true},
+    {"--rate", OptionId::Rate, true},   {"--duration", OptionId::Duration, true},
+    {"--count", OptionId::Count, true}, {"--size", OptionId::Size, true},
+};
+
+const KnownOption* FindOption(std::string_view name) {
+    for (const KnownOption& option : kKnownOptions) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+std::string OutOfRange(std::string_view option, std::string_view low, std::string_view high,
+                       std::string_view value) {
+    return std::string(option) + " must be between " + std::string(low) + " and " +
+           std::string(high) + ", got " + std::string(value);
+}
+
+std::string AboveZeroUpTo(std::string_view option, std::string_view high, std::string_view value) {
+    return std::string(option) + " must be above 0 and at most " + std::string(high) + ", got " +
+           std::string(value);
+}
+
+// The whole of `text` as a decimal integer in [low, high], or an error message.
+std::variant<std::int64_t, std::string> ParseInteger(std::string_view option, std::string_view text,
+                                                     std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool allDigits = !text.empty() && end == text.data() + text.size();
+    if (error == std::errc::result_out_of_range && allDigits) {
+        return OutOfRange(option, std::to_string(low), std::to_string(high), text);
+    }
+    if (error != std::errc{} || !allDigits) {
+        return "invalid number " + Quoted(text) + " for " + std::string(option);
+    }
+    if (value < low || value > high) {
+        return OutOfRange(option, std::to_string(low), std::to_string(high), text);
+    }
+    return value;
+}
+
+// The whole of `text` as a finite decimal number in (0, high], or an error message.
+std::variant<double, std::string> ParsePositive(std::string_view option, std::string_view text,
+                                                double high, std::string_view highText) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool whole = !text.empty() && end == text.data() + text.size();
+    if (error == std::errc::result_out_of_range && whole) {
+        return AboveZeroUpTo(option, highText, text);
+    }
+    if (error != std::errc{} || !whole || !std::isfinite(value)) {
+        return "invalid number " + Quoted(text) + " for " + std::string(option);
+    }
+    if (!(value > 0) || value > high) {
+        return AboveZeroUpTo(option, highText, text);
+    }
+    return value;
+}
+
+// Stores `value` for `option`; returns an error message when it is not acceptable.
+std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option,
+                                 std::string_view value) {
+    const std::string_view name = option.name;
+    switch (option.id) {
+        case OptionId::Help:
+            options.showHelp = true;
+            return std::nullopt;
+        case OptionId::Host:
+            if (value.empty()) {
+                return std::string(name) + " needs a host name or address";
+            }
+            options.host = std::string(value);
+            return std::nullopt;
+        case OptionId::Port: {
+            auto parsed = ParseInteger(name, value, 1, std::numeric_limits<std::uint16_t>::max());
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.port = static_cast<std::uint16_t>(std::get<std::int64_t>(parsed));
+            return std::nullopt;
+        }
+        case OptionId::Rate: {
+            auto parsed = ParsePositive(name, value, kMaxFeedRate, "100000");
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.rate = std::get<double>(parsed);
+            return std::nullopt;
+        }
+        case OptionId::Duration: {
+            auto parsed = ParsePositive(name, value, kMaxFeedDuration, "10000000");
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.duration = std::get<double>(parsed);
+            return std::nullopt;
+        }
+        case OptionId::Count: {
+            auto parsed = ParseInteger(name, value, 1, std::numeric_limits<std::int64_t>::max());
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.count = std::get<std::int64_t>(parsed);
+            return std::nullopt;
+        }
+        case OptionId::Size: {
+            auto parsed =
+                ParseInteger(name, value, 0, static_cast<std::int64_t>(kMaxFeedDatagramSize));
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.size = static_cast<std::size_t>(std::get<std::int64_t>(parsed));
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments) {
+    FeedOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") {
+            if (i + 1 < arguments.size()) {
+                return FeedOptionsError{"unexpected argument " + Quoted(arguments[i + 1])};
+            }
+            break;
+        }
+        if (!argument.starts_with("-") || argument == "-") {
+            return FeedOptionsError{"unexpected argument " + Quoted(argument)};
+        }
+
+        const std::size_t equals = argument.find('=');
+        const bool inlineValue = argument.starts_with("--") && equals != std::string_view::npos;
+        const std::string_view name = inlineValue ? argument.substr(0, equals) : argument;
+        const KnownOption* option = FindOption(name);
+        if (option == nullptr) {
+            return FeedOptionsError{"unknown option " + Quoted(name)};
+        }
+
+        std::string_view value;
+        if (inlineValue) {
+            if (!option->takesValue) {
+                return FeedOptionsError{"option " + Quoted(name) + " takes no value"};
+            }
+            value = argument.substr(equals + 1);
+        } else if (option->takesValue) {
+            if (i + 1 >= arguments.size()) {
+                return FeedOptionsError{"option " + Quoted(name) + " needs a value"};
+            }
+            value = arguments[++i];
+        }
+        if (auto message = Apply(options, *option, value)) {
+            return FeedOptionsError{*message};
+        }
+    }
+    return options;
+}
+
+std::string FeedUsage(std::string_view programName) {
+    return "Usage: " + std::string(programName) +
+           " [OPTION]...\n"
+           "Sends synthetic dashboard datagrams over UDP, one every 1/RATE seconds.\n"
+           "\n"
+           "  --host HOST        where to send, a name or an IPv4 address (default 127.0.0.1)\n"
+           "  --port PORT        UDP port to send to (default 40000)\n"
+           "  --rate RATE        datagrams per second, up to 100000 (default 60)\n"
+           "  --duration SECS    stop after this many seconds of datagrams\n"
+           "  --count N          stop after N datagrams\n"
+           "  --size N           send N-byte datagrams instead of 92: the datagram cut short\n"
+           "                     or padded with zeros, 0 to 65507, to test rejection\n"
+           "  -h, --help         show this help and exit\n"
+           "\n"
+           "Without --duration or --count it runs until interrupted (Ctrl-C). On a terminal\n"
+           "it shows the datagrams sent and the rate achieved; otherwise it prints nothing.\n"
+           "Exit status: 0 when done or interrupted, 1 when sending fails, 2 for a bad\n"
+           "command line or a host that does not resolve.\n";
+}

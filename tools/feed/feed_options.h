@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "telemetry/gauge_packet.h"
+
+struct FeedOptions {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 40000;
+    double rate = 60;                  // datagrams per second
+    std::optional<double> duration{};  // seconds; none: no time limit
+    std::optional<std::int64_t> count{};
+    std::size_t size = kGaugePacketSize;  // bytes per datagram, cut short or zero-padded
+    bool showHelp = false;
+};
+
+inline constexpr double kMaxFeedRate = 100000;
+inline constexpr double kMaxFeedDuration = 10'000'000;  // seconds, about four months
+// The largest payload of one IPv4 UDP datagram.
+inline constexpr std::size_t kMaxFeedDatagramSize = 65507;
+
+struct FeedOptionsError {
+    std::string message;  // one line, without the program's name
+};
+
+using FeedOptionsResult = std::variant<FeedOptions, FeedOptionsError>;
+
+// Reads the command line after the program's name. Options may be written
+// `--name value` or `--name=value`; a later option overrides an earlier one.
+FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments);
+
+// The --help text.
+std::string FeedUsage(std::string_view programName);

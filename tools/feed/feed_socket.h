@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include <netinet/in.h>
+
+// An IPv4 UDP socket that sends every datagram to one destination.
+class FeedSocket {
+public:
+    // Resolves `host` (a name or a dotted address) to its first IPv4 address and
+    // opens the socket; on failure yields a one-line message.
+    static std::variant<FeedSocket, std::string> Open(const std::string& host, std::uint16_t port);
+
+    FeedSocket(FeedSocket&& other) noexcept;
+    FeedSocket& operator=(FeedSocket&& other) noexcept;
+    FeedSocket(const FeedSocket&) = delete;
+    FeedSocket& operator=(const FeedSocket&) = delete;
+    ~FeedSocket();
+
+    // Sends one datagram, all of it or nothing; yields a message when the system refuses.
+    std::optional<std::string> Send(std::span<const std::byte> datagram) const;
+
+    // The destination as dotted address and port, e.g. "127.0.0.1:40000".
+    std::string DestinationText() const;
+
+private:
+    FeedSocket(int descriptor, const sockaddr_in& destination);
+
+    int m_descriptor = -1;
+    sockaddr_in m_destination{};
+};

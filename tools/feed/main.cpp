@@ -1,0 +1,87 @@
+// dashmere-feed: sends synthetic dashboard datagrams, to try the window out, to
+// give the tests a real sender and the benchmarks a load.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tools/feed/feed_loop.h"
+#include "tools/feed/feed_options.h"
+#include "tools/feed/feed_socket.h"
+#include "tools/feed/progress_line.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "dashmere-feed";
+constexpr int kExitSendFailed = 1;
+constexpr int kExitUsage = 2;
+
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void RequestStop(int) {
+    g_stopRequested.store(true);
+}
+
+// Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
+void StopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int Fail(std::string_view message, int status) {
+    std::fprintf(stderr, "%s: %.*s\n", kProgramName.data(), static_cast<int>(message.size()),
+                 message.data());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const FeedOptionsResult parsed = ParseFeedOptions(arguments);
+    if (const auto* error = std::get_if<FeedOptionsError>(&parsed)) {
+        return Fail(error->message + " (see --help)", kExitUsage);
+    }
+    const auto& options = std::get<FeedOptions>(parsed);
+    if (options.showHelp) {
+        std::fputs(FeedUsage(kProgramName).c_str(), stdout);
+        return 0;
+    }
+
+    auto opened = FeedSocket::Open(options.host, options.port);
+    if (const auto* error = std::get_if<std::string>(&opened)) {
+        return Fail(*error, kExitUsage);
+    }
+    const auto& socket = std::get<FeedSocket>(opened);
+    StopOnSignals();
+
+    const bool onTerminal = isatty(STDOUT_FILENO) == 1;
+    const DatagramSink send = [&socket](std::span<const std::byte> datagram) {
+        return socket.Send(datagram);
+    };
+    ProgressSink showProgress;
+    if (onTerminal) {
+        showProgress = [](const FeedProgress& progress) {
+            // Back to the line's start, then clear what a longer line left behind.
+            std::printf("\r%s\033[K", FormatProgressLine(progress).c_str());
+            std::fflush(stdout);
+        };
+    }
+
+    const FeedOutcome outcome = RunFeed(options, send, showProgress, g_stopRequested);
+    if (onTerminal) {
+        std::printf("\r%s\033[K\n", FormatFinalLine(outcome.progress).c_str());
+    }
+    if (outcome.error) {
+        return Fail(*outcome.error, kExitSendFailed);
+    }
+    return 0;
+}
