@@ -1,5 +1,6 @@
 #include "platform/qt/controls_qt.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "platform/qt/icons.h"
@@ -8,8 +9,6 @@ StaticText::StaticText(QWidget* parent, const QFont& font, const QString& text)
     : QWidget(parent), m_text(text) {
     setFont(font);
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setAccessibleName(m_text);
     Elide();
 }
 
@@ -18,9 +17,12 @@ void StaticText::SetText(const QString& text) {
         return;
     }
     m_text = text;
-    setAccessibleName(m_text);
     Elide();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void StaticText::Elide() {

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/controls_qt.h"
 #include "platform/qt/icons.h"
 
@@ -47,6 +48,7 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* ownerW
     : QDialog(ownerWidget, FlagsFor(dialogTemplate.style, dialogTemplate.exStyle)),
       m_style(dialogTemplate.style),
       m_fonts(ResolveDialogFonts(dialogTemplate.fontName, dialogTemplate.fontPointSize)) {
+    InstallAccessibilityFactory();
     setWindowTitle(ToQString(dialogTemplate.caption));
     setFont(m_fonts.dialog);
     const RECT client = MapDialogRect(dialogTemplate.bounds, m_fonts.units);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QString>
 #include <array>
 #include <string>
@@ -37,6 +38,12 @@ protected:
     static int CheckOf(DialogWindow& window, int id) { return window.Control(id)->Check(); }
     static StaticText& StaticAt(DialogWindow& window, int id) {
         return dynamic_cast<StaticText&>(window.Control(id)->Widget());
+    }
+
+    // What a screen reader hears as the control's name.
+    static QString AccessibleName(QWidget& widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+        return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
     }
 
     // Waits until the window shows a datagram whose time stamp is `time`.

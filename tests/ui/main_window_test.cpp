@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, DatagramTextsAreShownAsPlainText) {
         Send(packet);
         ASSERT_TRUE(WaitForTime(window, packet.Time));
         EXPECT_EQ(TextOf(window, 1003), "Car: <b>");
-        EXPECT_EQ(StaticAt(window, 1003).accessibleName(), "Car: <b>");
+        EXPECT_EQ(AccessibleName(StaticAt(window, 1003)), "Car: <b>");
     });
 }
 
@@ -237,6 +237,34 @@ TEST_F(MainWindowTest, DragIconIsTheApplicationIcon) {
         const LRESULT icon = m_dialog.SendMessage(WM_QUERYDRAGICON);
         EXPECT_NE(icon, 0);
         EXPECT_EQ(reinterpret_cast<HICON>(icon), AfxGetApp()->LoadIcon(IDR_MAINFRAME));
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ScreenReadersHearEveryControlWithItsCurrentState) {
+    const GaugePacket packet = RealisticPacket();
+    const GaugeReadout expected = FormatGaugeReadout(packet);
+    Run([&](DialogWindow& window) {
+        Send(packet);
+        ASSERT_TRUE(WaitForTime(window, packet.Time));
+        for (int id = 1002; id <= 1013; ++id) {
+            QAccessibleInterface* text =
+                QAccessible::queryAccessibleInterface(&window.Control(id)->Widget());
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->role(), QAccessible::StaticText) << id;
+            EXPECT_EQ(text->text(QAccessible::Name).toStdU16String(), expected.TextOf(id)) << id;
+        }
+        for (int id = 1014; id <= 1025; ++id) {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(&window.Control(id)->Widget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->role(), QAccessible::CheckBox) << id;
+            EXPECT_EQ(box->text(QAccessible::Name), window.Control(id)->Text()) << id;
+            EXPECT_EQ(box->state().checked != 0, expected.IndicatorOf(id)) << id;
+        }
     });
 }
 

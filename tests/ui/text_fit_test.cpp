@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, LongerTextIsElidedWithTheWholeTextAtHand) {
         EXPECT_EQ(rpm.Text(), whole);
         EXPECT_TRUE(rpm.IsElided());
         EXPECT_EQ(rpm.toolTip(), whole);
-        EXPECT_EQ(rpm.accessibleName(), whole);
+        EXPECT_EQ(AccessibleName(rpm), whole);
 
         // What is painted ends in an ellipsis, on one line inside the control.
         const QString shown = rpm.fontMetrics().elidedText(whole, Qt::ElideRight, rpm.width());

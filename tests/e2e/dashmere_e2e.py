@@ -1,0 +1,112 @@
+"""Helpers for driving the real Dashmere program from outside, as a user's tools
+would: a private X server, the accessibility bus, datagrams on loopback."""
+
+import json
+import os
+import pathlib
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+PORT = 40000
+
+
+def load_cases():
+    with open(HERE / "readout_cases.json", encoding="utf-8") as f:
+        return json.load(f)
+
+
+def _float_bits(value):
+    if isinstance(value, dict):
+        return struct.pack("<I", int(value["bits"], 16))
+    return struct.pack("<f", value)
+
+
+def encode(packet):
+    """The 92-byte datagram for a case's packet, laid out field by field."""
+    car = packet["Car"].encode("latin-1")[:4].ljust(4, b"\0")
+    head = struct.pack("<i4sHBx", packet["Time"], car, packet["Flags"], packet["Gear"])
+    reals = b"".join(_float_bits(packet[k]) for k in
+                     ("Speed", "RPM", "Turbo", "EngTemp", "Fuel", "OilPress"))
+    pedals = b"".join(_float_bits(packet[k]) for k in ("Throttle", "Brake", "Clutch"))
+    datagram = head + reals + bytes(12) + pedals + bytes(32)
+    assert len(datagram) == 92
+    return datagram
+
+
+def send(datagram, port=PORT):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(datagram, ("127.0.0.1", port))
+
+
+def wait_for(condition, timeout, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            return result
+        time.sleep(interval)
+
+
+class Xvfb:
+    """A private X server on a display number it picks itself."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Program:
+    """The program under test, with its stderr kept for inspection."""
+
+    def __init__(self, path, display, extra_env=None):
+        env = dict(os.environ)
+        env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra_env or {})
+        self.env = env
+        self.stderr = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
+
+    def window_id(self, title="Dashmere", timeout=20):
+        try:
+            out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+                                 env=self.env, capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        ids = out.stdout.split()
+        return ids[0] if ids else None
+
+    def key(self, window, *keys):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, check=True, timeout=10)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env, check=True, timeout=10)
+
+    def stderr_text(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait(timeout=10)
