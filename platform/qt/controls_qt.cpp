@@ -6,10 +6,12 @@
 #include "platform/qt/icons.h"
 
 StaticText::StaticText(QWidget* parent, const QFont& font, const QString& text)
-    : QWidget(parent), m_text(text) {
+    : QWidget(parent), m_text(text), m_glyphs(GlyphCache::For(font)) {
     setFont(font);
     setFocusPolicy(Qt::NoFocus);
-    Elide();
+    // It paints every pixel itself, so the dialog beneath need not be repainted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    Layout();
 }
 
 void StaticText::SetText(const QString& text) {
@@ -17,7 +19,7 @@ void StaticText::SetText(const QString& text) {
         return;
     }
     m_text = text;
-    Elide();
+    Layout();
     update();
     if (QAccessible::isActive()) {
         QAccessibleEvent changed(this, QAccessible::NameChanged);
@@ -25,18 +27,23 @@ void StaticText::SetText(const QString& text) {
     }
 }
 
-void StaticText::Elide() {
-    m_shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-    setToolTip(IsElided() ? m_text : QString());
+void StaticText::Layout() {
+    const bool wasElided = m_line.elided;
+    m_line = m_glyphs->Layout(m_text, width());
+    if (m_line.elided || wasElided) {
+        setToolTip(m_line.elided ? m_text : QString());
+    }
 }
 
 void StaticText::resizeEvent(QResizeEvent* /*event*/) {
-    Elide();
+    Layout();
 }
 
 void StaticText::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_shown);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().windowText().color());
+    painter.drawGlyphRun(QPointF(0, qRound(m_glyphs->Ascent())), m_line.glyphs);
 }
 
 StaticIcon::StaticIcon(QWidget* parent, HICON icon) : QWidget(parent), m_icon(icon) {

@@ -4,28 +4,34 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "platform/qt/glyph_cache.h"
 #include "platform/qt/window_impl.h"
 
 // The controls a dialog template can hold, as widgets of the layer.
 
 // One line of plain text, left-aligned. A text longer than the control is elided
 // with "…" and then carried whole in the tooltip; it is never wrapped or cut unseen.
+// Drawn from cached glyphs, and repainted only when its text changes.
 class StaticText final : public QWidget, public WindowImpl {
 public:
     StaticText(QWidget* parent, const QFont& font, const QString& text);
     QWidget& Widget() override { return *this; }
     void SetText(const QString& text) override;
     QString Text() override { return m_text; }
-    bool IsElided() const { return m_shown != m_text; }
+    bool IsElided() const { return m_line.elided; }
+    // What is painted: the text, or its head and "…".
+    const QString& ShownText() const { return m_line.shown; }
+    qreal ShownWidth() const { return m_line.width; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Elide();
+    void Layout();
     QString m_text;
-    QString m_shown;
+    std::shared_ptr<GlyphCache> m_glyphs;
+    GlyphCache::Line m_line;
 };
 
 class StaticIcon final : public QWidget, public WindowImpl {

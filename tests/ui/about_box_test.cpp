@@ -22,8 +22,9 @@ bool AboutOpensFor(CDashmereDlg& dialog, UINT command, Qt::Key closeKey = Qt::Ke
         QTest::keyClick(about->focusWidget() != nullptr ? about->focusWidget() : about, closeKey);
     });
     dialog.SendMessage(WM_SYSCOMMAND, command);
-    // The single shot may still be waiting if no box opened; let it finish.
-    QTest::qWait(350);
+    if (!opened) {
+        QTest::qWait(350);  // the single shot is still waiting for a box; let it finish
+    }
     return opened;
 }
 

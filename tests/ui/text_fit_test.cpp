@@ -27,6 +27,9 @@ TEST_F(MainWindowTest, RealisticTextsFitWhole) {
             SCOPED_TRACE(expected[i]);
             EXPECT_EQ(text.Text(), expected[i]);
             EXPECT_FALSE(text.IsElided());
+            EXPECT_EQ(text.ShownText(), text.Text());
+            EXPECT_LE(text.ShownWidth(), text.width());
+            // The toolkit's own measure of the text agrees that it fits.
             const QFontMetrics metrics(text.font());
             EXPECT_LE(metrics.horizontalAdvance(text.Text()), text.width());
             EXPECT_LE(metrics.height(), text.height());
@@ -47,10 +50,15 @@ TEST_F(MainWindowTest, LongerTextIsElidedWithTheWholeTextAtHand) {
         EXPECT_EQ(rpm.toolTip(), whole);
         EXPECT_EQ(AccessibleName(rpm), whole);
 
-        // What is painted ends in an ellipsis, on one line inside the control.
-        const QString shown = rpm.fontMetrics().elidedText(whole, Qt::ElideRight, rpm.width());
+        // What is painted is the text's head and an ellipsis, on one line inside the
+        // control, and as much of the head as fits.
+        const QString shown = rpm.ShownText();
         EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-        EXPECT_LE(rpm.fontMetrics().horizontalAdvance(shown), rpm.width());
+        EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+        const QChar next = whole.at(shown.size() - 1);
+        EXPECT_GT(rpm.ShownWidth() + rpm.fontMetrics().horizontalAdvance(next), rpm.width())
+            << "one more character would have fitted";
+        EXPECT_LE(rpm.ShownWidth(), rpm.width());
 
         // Back to a short value: no ellipsis and no tooltip.
         Send(RealisticPacket());

@@ -1,0 +1,79 @@
+#include "platform/qt/glyph_cache.h"
+
+#include <QList>
+#include <QPointF>
+#include <map>
+
+namespace {
+constexpr char16_t kEllipsis = u'\u2026';
+}
+
+GlyphCache::GlyphCache(const QFont& font) : m_font(QRawFont::fromFont(font)) {}
+
+const GlyphCache::Glyph& GlyphCache::GlyphFor(char16_t character) {
+    Glyph& glyph = character < m_latin1.size() ? m_latin1[character] : m_other[character];
+    if (!glyph.known) {
+        const QChar asChar(character);
+        const QList<quint32> indexes = m_font.glyphIndexesForString(QString(asChar));
+        if (!indexes.isEmpty()) {
+            glyph.index = indexes.front();
+            const QList<QPointF> advances = m_font.advancesForGlyphIndexes(indexes);
+            glyph.advance = advances.isEmpty() ? 0 : advances.front().x();
+        }
+        glyph.known = true;
+    }
+    return glyph;
+}
+
+GlyphCache::Line GlyphCache::Layout(const QString& text, qreal maxWidth) {
+    Line line;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(text.size() + 1);
+    positions.reserve(text.size() + 1);
+
+    qreal x = 0;
+    for (const QChar character : text) {
+        const Glyph& glyph = GlyphFor(character.unicode());
+        indexes.append(glyph.index);
+        positions.append(QPointF(x, 0));
+        x += glyph.advance;
+    }
+    if (x > maxWidth) {
+        // Keep the longest head that leaves room for the ellipsis.
+        const Glyph& ellipsis = GlyphFor(kEllipsis);
+        const auto endOfHead = [&](qsizetype kept) {
+            return kept < positions.size() ? positions[kept].x() : x;
+        };
+        qsizetype kept = indexes.size();
+        while (kept > 0 && endOfHead(kept) + ellipsis.advance > maxWidth) {
+            --kept;
+        }
+        const qreal ellipsisX = endOfHead(kept);
+        indexes.resize(kept);
+        positions.resize(kept);
+        indexes.append(ellipsis.index);
+        positions.append(QPointF(ellipsisX, 0));
+        line.shown = text.left(kept) + QChar(kEllipsis);
+        line.width = ellipsisX + ellipsis.advance;
+        line.elided = true;
+    } else {
+        line.shown = text;
+        line.width = x;
+    }
+    line.glyphs.setRawFont(m_font);
+    line.glyphs.setGlyphIndexes(indexes);
+    line.glyphs.setPositions(positions);
+    return line;
+}
+
+std::shared_ptr<GlyphCache> GlyphCache::For(const QFont& font) {
+    static std::map<QString, std::weak_ptr<GlyphCache>> caches;
+    const QString key = font.key();
+    std::shared_ptr<GlyphCache> cache = caches[key].lock();
+    if (!cache) {
+        cache = std::make_shared<GlyphCache>(font);
+        caches[key] = cache;
+    }
+    return cache;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QStringView>
+#include <array>
+#include <memory>
+
+// Single lines of plain text laid out from glyphs looked up once per character.
+// A readout line changes a hundred times a second but only ever holds a few dozen
+// distinct characters, so shaping each new text again would be wasted work.
+class GlyphCache {
+public:
+    explicit GlyphCache(const QFont& font);
+
+    // One laid-out line: what to draw, and the text it shows.
+    struct Line {
+        QGlyphRun glyphs;
+        QString shown;  // the text, or its head and "…" when it was too wide
+        qreal width = 0;
+        bool elided = false;
+    };
+
+    // Lays `text` out from x = 0 on the baseline; a text wider than `maxWidth` is
+    // cut after the last character that leaves room for "…".
+    Line Layout(const QString& text, qreal maxWidth);
+
+    qreal Ascent() const { return m_font.ascent(); }
+    qreal Height() const { return m_font.ascent() + m_font.descent(); }
+
+    // The font this draws with.
+    const QRawFont& RawFont() const { return m_font; }
+
+    // One cache per font, shared by every control drawing with it.
+    static std::shared_ptr<GlyphCache> For(const QFont& font);
+
+private:
+    struct Glyph {
+        quint32 index = 0;
+        qreal advance = 0;
+        bool known = false;
+    };
+    const Glyph& GlyphFor(char16_t character);
+
+    QRawFont m_font;
+    std::array<Glyph, 256> m_latin1;
+    QHash<char16_t, Glyph> m_other;
+};
