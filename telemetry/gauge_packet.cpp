@@ -5,23 +5,11 @@
 #include <bit>
 #include <cstring>
 
+#include "telemetry/gauge_layout.h"
+
 namespace {
 
-// Field offsets in the datagram; the stretches 11, 36-47 and 60-91 are not read.
-constexpr std::size_t kTimeOffset = 0;
-constexpr std::size_t kCarOffset = 4;
-constexpr std::size_t kCarLength = 4;
-constexpr std::size_t kFlagsOffset = 8;
-constexpr std::size_t kGearOffset = 10;
-constexpr std::size_t kSpeedOffset = 12;
-constexpr std::size_t kRpmOffset = 16;
-constexpr std::size_t kTurboOffset = 20;
-constexpr std::size_t kEngTempOffset = 24;
-constexpr std::size_t kFuelOffset = 28;
-constexpr std::size_t kOilPressOffset = 32;
-constexpr std::size_t kThrottleOffset = 48;
-constexpr std::size_t kBrakeOffset = 52;
-constexpr std::size_t kClutchOffset = 56;
+using namespace gauge_layout;
 
 // Reads an N-byte little-endian value at `offset`, whatever the host's byte order.
 template <typename T>

@@ -6,33 +6,11 @@
 #include <cstring>
 #include <random>
 
+#include "tools/feed/gauge_datagram_writer.h"
+
 namespace {
 
 using Datagram = std::array<std::byte, kGaugePacketSize>;
-
-// Where the receiver reads each field (little-endian).
-constexpr std::size_t kTimeOffset = 0;
-constexpr std::size_t kCarOffset = 4;
-constexpr std::size_t kFlagsOffset = 8;
-constexpr std::size_t kGearOffset = 10;
-constexpr std::size_t kSpeedOffset = 12;
-constexpr std::size_t kRpmOffset = 16;
-constexpr std::size_t kTurboOffset = 20;
-constexpr std::size_t kEngTempOffset = 24;
-constexpr std::size_t kFuelOffset = 28;
-constexpr std::size_t kOilPressOffset = 32;
-constexpr std::size_t kThrottleOffset = 48;
-constexpr std::size_t kBrakeOffset = 52;
-constexpr std::size_t kClutchOffset = 56;
-
-template <typename T>
-void PutLittleEndian(Datagram& datagram, std::size_t offset, T value) {
-    auto raw = std::bit_cast<std::array<std::byte, sizeof(T)>>(value);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::reverse(raw.begin(), raw.end());
-    }
-    std::memcpy(datagram.data() + offset, raw.data(), raw.size());
-}
 
 Datagram RandomBits(std::mt19937& random) {
     Datagram datagram;
@@ -42,30 +20,29 @@ Datagram RandomBits(std::mt19937& random) {
     return datagram;
 }
 
-// Values a car on track sends; the unread stretches keep their random bytes.
+// Values a car on track sends.
 Datagram Plausible(std::mt19937& random, std::int32_t time) {
     const auto uniform = [&random](float low, float high) {
         return std::uniform_real_distribution<float>(low, high)(random);
     };
-    Datagram datagram = RandomBits(random);
-    PutLittleEndian(datagram, kTimeOffset, time);
-    const std::size_t carLength = 3 + (random() & 1);  // three letters and a NUL, or four
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto letter = static_cast<std::uint8_t>('A' + random() % 26);
-        datagram[kCarOffset + i] = std::byte{i < carLength ? letter : std::uint8_t{0}};
+    GaugePacket packet;
+    packet.Time = time;
+    const std::size_t carLength = 3 + (random() & 1);
+    for (std::size_t i = 0; i < carLength; ++i) {
+        packet.Car.push_back(static_cast<char16_t>(u'A' + random() % 26));
     }
-    PutLittleEndian(datagram, kFlagsOffset, static_cast<std::uint16_t>(random() & 0xC3FF));
-    datagram[kGearOffset] = static_cast<std::byte>(random() % 8);
-    PutLittleEndian(datagram, kSpeedOffset, uniform(0.0F, 90.0F));
-    PutLittleEndian(datagram, kRpmOffset, uniform(800.0F, 9000.0F));
-    PutLittleEndian(datagram, kTurboOffset, uniform(-1.0F, 2.0F));
-    PutLittleEndian(datagram, kEngTempOffset, uniform(60.0F, 120.0F));
-    PutLittleEndian(datagram, kFuelOffset, uniform(0.0F, 1.0F));
-    PutLittleEndian(datagram, kOilPressOffset, uniform(0.0F, 8.0F));
-    PutLittleEndian(datagram, kThrottleOffset, uniform(0.0F, 1.0F));
-    PutLittleEndian(datagram, kBrakeOffset, uniform(0.0F, 1.0F));
-    PutLittleEndian(datagram, kClutchOffset, uniform(0.0F, 1.0F));
-    return datagram;
+    packet.Flags = static_cast<std::uint16_t>(random() & 0xC3FF);
+    packet.Gear = static_cast<std::uint8_t>(random() % 8);
+    packet.Speed = uniform(0.0F, 90.0F);
+    packet.RPM = uniform(800.0F, 9000.0F);
+    packet.Turbo = uniform(-1.0F, 2.0F);
+    packet.EngTemp = uniform(60.0F, 120.0F);
+    packet.Fuel = uniform(0.0F, 1.0F);
+    packet.OilPress = uniform(0.0F, 8.0F);
+    packet.Throttle = uniform(0.0F, 1.0F);
+    packet.Brake = uniform(0.0F, 1.0F);
+    packet.Clutch = uniform(0.0F, 1.0F);
+    return EncodeGaugeDatagram(packet);
 }
 
 BenchDatagrams Build() {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/micro/bench_datagrams.h"
-#include "bench/micro/loopback_sender.h"
 #include "telemetry/gauge_receiver.h"
+#include "tests/support/udp_sender.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ BENCHMARK(BM_PollNothingWaiting);
 void BM_SendAndPoll(benchmark::State& state) {
     const BenchDatagrams& set = SharedBenchDatagrams();
     LoopbackReceiver receiver;
-    LoopbackSender sender;
+    UdpSender sender;
     if (!receiver.Open() || !sender.IsOpen()) {
         state.SkipWithError("cannot open loopback sockets");
         return;
@@ -98,7 +98,7 @@ void BM_SendOnly(benchmark::State& state) {
     constexpr std::int64_t kBatch = 64;  // well under the default receive buffer
     const BenchDatagrams& set = SharedBenchDatagrams();
     LoopbackReceiver receiver;
-    LoopbackSender sender;
+    UdpSender sender;
     if (!receiver.Open() || !sender.IsOpen()) {
         state.SkipWithError("cannot open loopback sockets");
         return;

@@ -6,22 +6,11 @@
 #include <cstring>
 #include <span>
 
+#include "telemetry/gauge_layout.h"
+
 namespace {
 
-constexpr std::size_t kTimeOffset = 0;
-constexpr std::size_t kCarOffset = 4;
-constexpr std::size_t kCarLength = 4;
-constexpr std::size_t kFlagsOffset = 8;
-constexpr std::size_t kGearOffset = 10;
-constexpr std::size_t kSpeedOffset = 12;
-constexpr std::size_t kRpmOffset = 16;
-constexpr std::size_t kTurboOffset = 20;
-constexpr std::size_t kEngTempOffset = 24;
-constexpr std::size_t kFuelOffset = 28;
-constexpr std::size_t kOilPressOffset = 32;
-constexpr std::size_t kThrottleOffset = 48;
-constexpr std::size_t kBrakeOffset = 52;
-constexpr std::size_t kClutchOffset = 56;
+using namespace gauge_layout;
 
 constexpr char16_t kLargestByteCode = 0xFF;
 constexpr std::byte kUnrepresentableCar{'?'};
