@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
     QApplication toolkit(argc, argv);
     qInstallMessageHandler(previous);
+    // Lets docks and task bars match the window with the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dashmere.Dashmere"));
 
     if (app->m_pszAppName.empty()) {
         app->m_pszAppName =

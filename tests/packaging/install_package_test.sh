@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, lints it, installs it on this
+# machine as a user would, checks the installed desktop program, and removes it.
+# Usage: install_package_test.sh BUILD_DIR WORK_DIR PACKAGE_FILE_NAME APP_ID
+# Exit code 77 (skipped) when not root or when a dashmere package is already
+# installed, which this test would otherwise replace and remove.
+set -uo pipefail
+build_dir=$1
+work_dir=$2
+package_file=$3
+app_id=$4
+here=$(cd "$(dirname "$0")" && pwd)
+icon=dashmere
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "SKIP: installing the package with apt-get needs root (CI runs the tests as root)"
+    exit 77
+fi
+# Another test run on this machine may be installing or removing the package.
+exec 9>"${TMPDIR:-/tmp}/dashmere-package-test.lock"
+if ! flock -w 240 9; then
+    echo "FAIL another run of this test held the package for 240 s"
+    exit 1
+fi
+if dpkg-query -W -f='${Status}' dashmere 2>/dev/null | grep -q 'install ok installed'; then
+    echo "SKIP: a dashmere package is already installed here; remove it to run this test"
+    exit 77
+fi
+
+failures=0
+check() {  # check MESSAGE COMMAND...
+    local message=$1
+    shift
+    if "$@"; then
+        echo "ok   $message"
+    else
+        echo "FAIL $message"
+        failures=$((failures + 1))
+    fi
+}
+apt() {
+    DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -q -y -o DPkg::Lock::Timeout=120 "$@"
+}
+installed=false
+cleanup() {
+    if $installed; then
+        apt remove dashmere >"$work_dir/remove.log" 2>&1 || cat "$work_dir/remove.log"
+    fi
+}
+trap cleanup EXIT
+
+rm -rf "$work_dir"
+mkdir -p "$work_dir"
+if ! timeout 240 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work_dir" \
+        >"$work_dir/cpack.log" 2>&1; then
+    cat "$work_dir/cpack.log"
+    echo "FAIL cpack did not build the package"
+    exit 1
+fi
+deb=$work_dir/$package_file
+check "cpack builds $package_file" test -f "$deb"
+[[ -f $deb ]] || exit 1
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "     Depends: $depends"
+has_dependency() { grep -Eq "(^|, )$1( |,|$)" <<<"$depends"; }
+for dependency in libqt6widgets6 libc6 fonts-dejavu-core fonts-dejavu-extra; do
+    check "the package depends on $dependency" has_dependency "$dependency"
+done
+check "lintian finds no error or warning" timeout 120 lintian --fail-on error,warning "$deb"
+
+installed=true
+if ! apt install "$deb" >"$work_dir/install.log" 2>&1; then
+    cat "$work_dir/install.log"
+    echo "FAIL apt-get install did not install the package"
+    exit 1
+fi
+echo "ok   apt-get install ./$package_file"
+
+desktop=/usr/share/applications/$app_id.desktop
+metainfo=/usr/share/metainfo/$app_id.metainfo.xml
+for file in /usr/bin/dashmere /usr/bin/dashmere-feed; do
+    check "$file is installed and executable" test -x "$file"
+done
+for file in "$desktop" "$metainfo" /usr/share/icons/hicolor/scalable/apps/$icon.svg \
+        /usr/share/doc/dashmere/copyright /usr/share/doc/dashmere/changelog.gz \
+        /usr/share/man/man1/dashmere.1.gz /usr/share/man/man1/dashmere-feed.1.gz; do
+    check "$file is installed" test -f "$file"
+done
+for size in 16 32 48 64 128 256; do
+    check "the ${size}x$size icon is installed" \
+        test -f "/usr/share/icons/hicolor/${size}x$size/apps/$icon.png"
+done
+check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$desktop"
+check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$metainfo"
+check "the desktop entry names the installed icon" grep -qx "Icon=$icon" "$desktop"
+check "the desktop entry starts the installed program" \
+    test "$(command -v "$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")")" = /usr/bin/dashmere
+check "the metainfo launches the desktop entry" \
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo"
+
+check "the installed program starts under Xvfb and quits on Escape" \
+    timeout 90 xvfb-run -a "$here/start_and_quit.sh" /usr/bin/dashmere /usr/bin/dashmere-feed
+
+installed=false
+if apt remove dashmere >"$work_dir/remove.log" 2>&1; then
+    echo "ok   apt-get remove dashmere"
+else
+    cat "$work_dir/remove.log"
+    echo "FAIL apt-get remove dashmere"
+    failures=$((failures + 1))
+fi
+check "removing the package removes the program" test ! -e /usr/bin/dashmere
+check "removing the package removes the desktop entry" test ! -e "$desktop"
+
+echo
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"

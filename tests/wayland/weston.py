@@ -1,0 +1,126 @@
+"""A private headless weston: its own runtime directory and socket, software
+rendering so that screenshots have content, and a protocol log from which the
+tests see what the compositor received from each client."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+_TOPLEVEL_TITLE = re.compile(r'client (0x[0-9a-f]+) rq xdg_toplevel@\d+\.set_title\("(.*)"\)')
+
+
+class Client:
+    """A process started on the compositor, with its stderr kept for inspection."""
+
+    def __init__(self, command, env):
+        self.stderr = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
+
+    def stderr_text(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+
+
+class Weston:
+    def __init__(self, log_path, width=1024, height=640):
+        self.log_path = log_path
+        self.size = (width, height)
+
+    def __enter__(self):
+        self.log_path.unlink(missing_ok=True)  # weston appends to it
+        self.runtime_dir = tempfile.mkdtemp(prefix="dashmere-wayland-")  # mode 0700
+        self.socket = f"dashmere-{os.getpid()}"
+        env = self._environment()
+        env.pop("WAYLAND_DISPLAY")
+        # --debug offers the screenshot protocol; the proto scope logs every request.
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman",
+             f"--width={self.size[0]}", f"--height={self.size[1]}", f"--socket={self.socket}",
+             "--no-config", "--idle-time=0", "--debug", "--logger-scopes=log,proto",
+             f"--log={self.log_path}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket_path = os.path.join(self.runtime_dir, self.socket)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(socket_path) and self.process.poll() is None:
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self._ready = os.path.exists(socket_path) and self.process.poll() is None
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.send_signal(signal.SIGKILL)
+                self.process.wait(timeout=10)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+    def ready(self):
+        return self._ready
+
+    def _environment(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        env.update({"XDG_RUNTIME_DIR": self.runtime_dir, "WAYLAND_DISPLAY": self.socket})
+        return env
+
+    def start(self, command, extra_env):
+        env = self._environment()
+        env.update(extra_env)
+        return Client(command, env)
+
+    def log_text(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def toplevel_client(self, title):
+        """The client that gave a toplevel window `title`, as the compositor saw it."""
+        for match in _TOPLEVEL_TITLE.finditer(self.log_text()):
+            if match.group(2) == title:
+                return match.group(1)
+        return None
+
+    def frames(self, client):
+        """How many buffers `client` has attached to its surfaces: one per frame drawn."""
+        return len(re.findall(rf"client {client} rq wl_surface@\d+\.attach\(wl_buffer@",
+                              self.log_text()))
+
+    def screenshot(self, directory):
+        """Saves the output as directory/wayland-screenshot.png; its path, or None."""
+        before = set(directory.glob("wayland-screenshot-*.png"))
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=directory, env=self._environment(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
+        except subprocess.TimeoutExpired:
+            return None
+        made = sorted(set(directory.glob("wayland-screenshot-*.png")) - before)
+        if not made:
+            return None
+        target = directory / "wayland-screenshot.png"
+        made[-1].replace(target)
+        with open(target, "rb") as f:
+            header = f.read(24)
+        # A PNG whose header (IHDR) gives the output's size.
+        if header[:8] != b"\x89PNG\r\n\x1a\n":
+            return None
+        width, height = int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+        return target if (width, height) == self.size else None
