@@ -29,6 +29,13 @@ int main(int argc, char** argv) {
         std::fputs("dashmere: no application object\n", stderr);
         return EXIT_FAILURE;
     }
+    // The readout repaints a few small rectangles up to a hundred times a second. On
+    // X11, sending them over the connection costs the program and the server less
+    // than shared-memory images, which the toolkit synchronises with the server
+    // (measured with bench/run-program). A user's own setting wins.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
     QApplication toolkit(argc, argv);
     qInstallMessageHandler(previous);
