@@ -5,8 +5,7 @@
 
 #include "platform/dialog_template.h"
 
-inline constexpr std::u16string_view kCopyrightNotice =
-    u"Copyright \u00A9 2026 The Dashmere developers";
+inline constexpr std::u16string_view kCopyrightNotice = u"\u00A9 2026 The Dashmere developers";
 
 // Template 102, the main window, and template 100, the About box.
 std::span<const DialogTemplate> DialogTemplates();

@@ -1,0 +1,148 @@
+// dashmere-bench-launch [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]
+// Starts PROGRAM and prints one line as soon as the X server maps a top-level
+// window that PROGRAM owns (by _NET_WM_PID):
+//   mapped_ms=54.321 window=0x400007 pid=1234
+// then waits for PROGRAM and exits with its status. Exit status 3: no window in time.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoWindow = 3;
+
+std::optional<long> WindowPid(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<long> pid;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_CARDINAL && format == 32 && count == 1) {
+            long value = 0;
+            std::memcpy(&value, data, sizeof value);  // Xlib keeps 32-bit items in longs
+            pid = value;
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+int ExitStatusOf(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return kExitUsage;
+        }
+    }
+    return ExitStatusOf(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double timeoutSeconds = 30;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string_view argument = argv[first];
+        if (argument == "--timeout" && first + 1 < argc) {
+            timeoutSeconds = std::strtod(argv[++first], nullptr);
+        } else if (argument == "--") {
+            ++first;
+            break;
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) {
+        std::fputs("usage: dashmere-bench-launch [--timeout SECONDS] -- PROGRAM [ARGS...]\n",
+                   stderr);
+        return kExitUsage;
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("dashmere-bench-launch: cannot open the display\n", stderr);
+        return kExitUsage;
+    }
+    // Children of the root window are the top-level windows (there is no window
+    // manager to reparent them); their MapNotify reaches the root's listeners.
+    XSelectInput(display, XDefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+
+    pid_t child = 0;
+    const Clock::time_point started = Clock::now();
+    if (posix_spawnp(&child, argv[first], nullptr, nullptr, argv + first, environ) != 0) {
+        std::fprintf(stderr, "dashmere-bench-launch: cannot start %s\n", argv[first]);
+        return kExitUsage;
+    }
+    const Clock::time_point deadline = started + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(timeoutSeconds));
+
+    bool mapped = false;
+    while (!mapped && Clock::now() < deadline) {
+        while (!mapped && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != MapNotify || event.xmap.override_redirect) {
+                continue;
+            }
+            const Clock::time_point seen = Clock::now();
+            if (WindowPid(display, event.xmap.window) != child) {
+                continue;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(seen - started).count();
+            std::printf("mapped_ms=%.3f window=0x%lx pid=%ld\n", ms, event.xmap.window,
+                        static_cast<long>(child));
+            std::fflush(stdout);
+            mapped = true;
+        }
+        if (mapped) {
+            break;
+        }
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            std::fputs("dashmere-bench-launch: the program ended before it showed a window\n",
+                       stderr);
+            XCloseDisplay(display);
+            return kExitNoWindow;
+        }
+        pollfd connection{XConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 20);
+    }
+    XCloseDisplay(display);
+    if (!mapped) {
+        std::fputs("dashmere-bench-launch: no window was mapped in time\n", stderr);
+        kill(child, SIGKILL);
+        WaitFor(child);
+        return kExitNoWindow;
+    }
+    return WaitFor(child);
+}

@@ -1,0 +1,72 @@
+#include "platform/dialog.h"
+#include "platform/resource_table.h"
+#include "platform/win32/dialog_template_writer.h"
+#include "platform/win32/native_dialog.h"
+#include "platform/win32/window_bindings.h"
+#include "platform/win_app.h"
+
+namespace {
+
+// The owner of a dialog: the parent it was given, else the application's main
+// window (unless that is the dialog itself).
+CWnd* OwnerOf(CDialog& dialog, CWnd* parent) {
+    if (parent != nullptr) {
+        return parent;
+    }
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+    return main != &dialog ? main : nullptr;
+}
+
+struct ModalStart {
+    CDialog& dialog;
+    const DialogTemplate& dialogTemplate;
+    HWND owner;
+    native::StaticTextFont& staticTextFont;
+};
+
+bool SamePlace(const native::Rect& a, const native::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool InitModalDialog(void* context, native::Handle window) {
+    const ModalStart& start = *static_cast<const ModalStart*>(context);
+    const HWND handle = LayerHandle(window);
+    BindWindow(start.dialog, handle);
+    start.staticTextFont.ApplyToStaticTexts(window, start.dialogTemplate.fontName,
+                                            start.dialogTemplate.fontPointSize);
+
+    const native::Rect placed = native::WindowRect(window);
+    const bool focusFirstTabStop = DialogAccess::InitDialog(start.dialog);
+    // A template at (0, 0) without an alignment style is centred, unless its
+    // initialisation moved it.
+    const RECT& bounds = start.dialogTemplate.bounds;
+    const bool atOrigin = bounds.left == 0 && bounds.top == 0;
+    if (start.dialog.m_hWnd == handle && atOrigin &&
+        (start.dialogTemplate.style & DS_CENTER) == 0 &&
+        SamePlace(placed, native::WindowRect(window))) {
+        native::CentreWindow(window, start.owner);
+    }
+    return focusFirstTabStop;
+}
+
+}  // namespace
+
+INT_PTR CDialog::DoModal() {
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
+    if (dialogTemplate == nullptr) {
+        return -1;
+    }
+    const std::vector<std::uint32_t> words = WriteDialogTemplate(*dialogTemplate);
+    const CWnd* owner = OwnerOf(*this, m_parent);
+    native::StaticTextFont staticTextFont;  // outlives the window, which is gone on return
+    ModalStart start{*this, *dialogTemplate, owner != nullptr ? owner->m_hWnd : nullptr,
+                     staticTextFont};
+    return native::RunModalDialog(words, start.owner, &InitModalDialog, &start);
+}
+
+void CDialog::EndDialog(int result) {
+    if (m_hWnd != nullptr) {
+        native::EndModalDialog(m_hWnd, result);
+    }
+}

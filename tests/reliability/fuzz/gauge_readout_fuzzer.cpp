@@ -1,0 +1,104 @@
+// libFuzzer target: any bytes through DecodeGaugePacket and FormatGaugeReadout.
+// A datagram of any length but 92 must yield nothing; a 92-byte one must yield the
+// texts the C library writes for the same templates in the "C" locale, from the
+// fields read straight out of the bytes, and the indicator marks of the flag bits.
+// The process runs under a comma-decimal locale when one is installed, so that a
+// formatter that followed the process locale would be caught too.
+#include <bit>
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "readout/gauge_readout.h"
+#include "telemetry/gauge_packet.h"
+#include "tests/support/c_locale_printf.h"
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "fields are read in place");
+
+// A field as the datagram lays it out.
+template <typename T>
+T FieldAt(const std::uint8_t* data, std::size_t offset) {
+    T value;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+[[noreturn]] void Fail(const char* what, const std::u16string& actual,
+                       const std::string& expected) {
+    std::string shown;
+    for (const char16_t c : actual) {
+        shown.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    std::fprintf(stderr, "%s: got \"%s\", expected \"%s\"\n", what, shown.c_str(),
+                 expected.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        std::setlocale(LC_ALL, "C");
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto datagram = std::as_bytes(std::span(data, size));
+    const std::optional<GaugePacket> packet = DecodeGaugePacket(datagram);
+    if (size != kGaugePacketSize) {
+        if (packet) {
+            std::fprintf(stderr, "a datagram of %zu bytes was accepted\n", size);
+            std::abort();
+        }
+        return 0;
+    }
+    if (!packet) {
+        std::fputs("a 92-byte datagram was refused\n", stderr);
+        std::abort();
+    }
+    const GaugeReadout readout = FormatGaugeReadout(*packet);
+
+    std::string car = "Car: ";
+    for (std::size_t i = 4; i < 8 && data[i] != 0; ++i) {
+        car.push_back(static_cast<char>(data[i]));
+    }
+    const auto real = [data](std::size_t offset) {
+        return static_cast<double>(FieldAt<float>(data, offset));
+    };
+    const std::string expected[GaugeReadout::kTextCount] = {
+        FormatInCLocale("Time: %d ms", FieldAt<std::int32_t>(data, 0)),
+        car,
+        FormatInCLocale("Gear: %d", data[10]),
+        FormatInCLocale("Speed: %f kmh", real(12) * 3.6),
+        FormatInCLocale("RPM: %f", real(16)),
+        FormatInCLocale("Turbo: %f BAR", real(20)),
+        FormatInCLocale("Fuel: %f %%", real(28) * 100.0),
+        FormatInCLocale("Engine: %f C", real(24)),
+        FormatInCLocale("Oil: %f BAR", real(32)),
+        FormatInCLocale("Throttle: %f %%", real(48) * 100.0),
+        FormatInCLocale("Brake: %f %%", real(52) * 100.0),
+        FormatInCLocale("Clutch: %f %%", real(56) * 100.0),
+    };
+    for (std::size_t i = 0; i < GaugeReadout::kTextCount; ++i) {
+        // A car name's byte above 0x7F is the one character U+0080..U+00FF.
+        if (readout.Texts[i] != Widen(expected[i])) {
+            Fail("text", readout.Texts[i], expected[i]);
+        }
+    }
+    const auto flags = FieldAt<std::uint16_t>(data, 8);
+    for (std::size_t i = 0; i < GaugeReadout::kIndicatorCount; ++i) {
+        if (readout.Indicators[i] != ((flags & kIndicatorMasks[i]) != 0)) {
+            std::fprintf(stderr, "indicator %zu is wrong for flags 0x%04x\n", i, flags);
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "tests/wine/probe/dialog_geometry.h"
+
+#include <cstring>
+#include <vector>
+
+#include "tests/wine/probe/window_reading.h"
+
+namespace {
+
+// An empty, hidden dialog with nothing of the template but its font: the dialog
+// manager computes base units from the font alone.
+class FontOnlyDialog {
+public:
+    explicit FontOnlyDialog(const TemplateData& dialogTemplate) {
+        std::vector<WORD> words = {1, 0xFFFF, 0, 0, 0, 0};  // version, signature, help, ex style
+        const DWORD style = WS_POPUP | DS_SETFONT | (dialogTemplate.style & DS_FIXEDSYS);
+        words.push_back(LOWORD(style));
+        words.push_back(HIWORD(style));
+        words.insert(words.end(),
+                     {0, 0, 0, 10, 10, 0, 0, 0});  // no items, 10x10, menu, class, title
+        words.push_back(static_cast<WORD>(dialogTemplate.fontPointSize));
+        words.push_back(FW_NORMAL);
+        words.push_back(DEFAULT_CHARSET << 8);
+        words.insert(words.end(), dialogTemplate.fontName.begin(), dialogTemplate.fontName.end());
+        words.push_back(0);
+        m_words.assign((words.size() + 1) / 2, 0);
+        std::memcpy(m_words.data(), words.data(), words.size() * sizeof(WORD));
+        m_dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                              reinterpret_cast<LPCDLGTEMPLATEW>(m_words.data()),
+                                              nullptr, &Procedure, 0);
+    }
+    ~FontOnlyDialog() {
+        if (m_dialog != nullptr) {
+            DestroyWindow(m_dialog);
+        }
+    }
+    FontOnlyDialog(const FontOnlyDialog&) = delete;
+    FontOnlyDialog& operator=(const FontOnlyDialog&) = delete;
+
+    RECT Map(int x, int y, int width, int height) const {
+        RECT position{x, y, width, height};
+        MapDialogRect(m_dialog, &position);
+        return {position.left, position.top, position.left + position.right,
+                position.top + position.bottom};
+    }
+
+private:
+    static INT_PTR CALLBACK Procedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+    std::vector<DWORD> m_words;  // DWORD-aligned, as the dialog manager wants it
+    HWND m_dialog = nullptr;
+};
+
+std::vector<int> Numbers(const RECT& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+}  // namespace
+
+JsonObject DialogGeometry(HWND dialog, const TemplateData& dialogTemplate) {
+    const FontOnlyDialog reference(dialogTemplate);
+    const RECT units = reference.Map(0, 0, 4, 8);
+    const RECT clientExpected = reference.Map(0, 0, dialogTemplate.width, dialogTemplate.height);
+    RECT client{};
+    GetClientRect(dialog, &client);
+
+    std::vector<JsonObject> controls;
+    HWND child = GetWindow(dialog, GW_CHILD);
+    for (const TemplateControlData& control : dialogTemplate.controls) {
+        RECT expected = reference.Map(control.x, control.y, control.width, control.height);
+        if (control.isIcon) {
+            // An icon static takes the size of its icon.
+            expected.right = expected.left + GetSystemMetrics(SM_CXICON);
+            expected.bottom = expected.top + GetSystemMetrics(SM_CYICON);
+        }
+        JsonObject entry;
+        entry.Add("template_id", control.id)
+            .Add("template_text", control.text)
+            .Add("expected", Numbers(expected));
+        if (child != nullptr) {
+            entry.Add("id", GetDlgCtrlID(child)).Add("actual", RectIn(child, dialog));
+            child = GetWindow(child, GW_HWNDNEXT);
+        }
+        controls.push_back(entry);
+    }
+    JsonObject answer;
+    answer.Add("base_units", std::vector<int>{units.right - units.left, units.bottom - units.top})
+        .Add("client_expected", std::vector<int>{clientExpected.right, clientExpected.bottom})
+        .Add("client_actual", std::vector<int>{client.right, client.bottom})
+        .Add("extra_controls", child != nullptr)
+        .Add("controls", controls);
+    return answer;
+}

@@ -1,0 +1,137 @@
+// The Wine end-to-end test's eyes and hands inside Windows: it reads the program's
+// windows from outside, as a user's tools would, and types on the keyboard. It
+// answers one command per line on standard input with one JSON line.
+//
+//   wait-window TIMEOUT-MS CAPTION     the visible dialog with that caption
+//   wait-gone WINDOW TIMEOUT-MS        whether the window is destroyed in time
+//   read WINDOW                        caption, state and every control
+//   geometry TEMPLATE-ID WINDOW        control rectangles against the template
+//   fit TEMPLATE-ID WINDOW             static texts against their controls
+//   keys WINDOW KEYS                   types KEYS into the window, e.g. alt+space
+//   post WINDOW MESSAGE WPARAM         posts a message
+//   menu-open TIMEOUT-MS               whether a pop-up menu is open in time
+//   work-area                          the screen's work area
+//   resources WINDOW                   the resources of the window's executable
+//   quit
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "tests/wine/probe/dialog_geometry.h"
+#include "tests/wine/probe/executable_resources.h"
+#include "tests/wine/probe/json_line.h"
+#include "tests/wine/probe/keyboard_input.h"
+#include "tests/wine/probe/polling.h"
+#include "tests/wine/probe/template_data.h"
+#include "tests/wine/probe/text_fit.h"
+#include "tests/wine/probe/window_reading.h"
+
+namespace {
+
+JsonObject Error(const std::string& message) {
+    return JsonObject().Add("error", std::u16string(message.begin(), message.end()));
+}
+
+std::string Rest(std::istringstream& words) {
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    return rest;
+}
+
+long long Number(HWND window) {
+    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+JsonObject WithTemplate(std::istringstream& words,
+                        JsonObject (*answer)(HWND, const TemplateData&)) {
+    unsigned id = 0;
+    std::string window;
+    words >> id >> window;
+    const std::optional<TemplateData> dialogTemplate = FindTemplateData(id);
+    if (!dialogTemplate || window.empty()) {
+        return Error("no template " + std::to_string(id));
+    }
+    return answer(HandleFrom(window), *dialogTemplate);
+}
+
+JsonObject Answer(const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "wait-window") {
+        int timeoutMs = 0;
+        words >> timeoutMs;
+        const std::string caption = Rest(words);
+        const HWND window = WaitForDialog(std::wstring(caption.begin(), caption.end()), timeoutMs);
+        return JsonObject().Add("window", Number(window));
+    }
+    if (command == "wait-gone") {
+        std::string window;
+        int timeoutMs = 0;
+        words >> window >> timeoutMs;
+        return JsonObject().Add("gone", WaitUntilGone(HandleFrom(window), timeoutMs));
+    }
+    if (command == "read") {
+        std::string window;
+        words >> window;
+        return ReadDialog(HandleFrom(window));
+    }
+    if (command == "geometry") {
+        return WithTemplate(words, &DialogGeometry);
+    }
+    if (command == "fit") {
+        return WithTemplate(words, &StaticTextFit);
+    }
+    if (command == "keys") {
+        std::string window;
+        std::string keys;
+        words >> window >> keys;
+        return JsonObject().Add("typed", TypeKeys(HandleFrom(window), keys));
+    }
+    if (command == "post") {
+        std::string window;
+        unsigned message = 0;
+        unsigned long long wParam = 0;
+        words >> window >> message >> wParam;
+        return JsonObject().Add("posted",
+                                PostMessageW(HandleFrom(window), message, wParam, 0) != FALSE);
+    }
+    if (command == "menu-open") {
+        int timeoutMs = 0;
+        words >> timeoutMs;
+        const bool open = PollUntil(timeoutMs, [] {
+            const HWND menu = FindWindowW(L"#32768", nullptr);
+            return menu != nullptr && IsWindowVisible(menu);
+        });
+        return JsonObject().Add("open", open);
+    }
+    if (command == "work-area") {
+        RECT area{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        return JsonObject().Add("work_area",
+                                std::vector<int>{area.left, area.top, area.right, area.bottom});
+    }
+    if (command == "resources") {
+        std::string window;
+        words >> window;
+        return ExecutableResources(HandleFrom(window));
+    }
+    return Error("unknown command: " + line);
+}
+
+}  // namespace
+
+int main() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line == "quit") {
+            break;
+        }
+        std::cout << Answer(line).Text() << std::endl;
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+#include "tests/wine/probe/text_fit.h"
+
+#include <vector>
+
+#include "platform/win32/static_text_style.h"
+#include "tests/wine/probe/polling.h"
+#include "tests/wine/probe/window_reading.h"
+
+namespace {
+
+constexpr int kRepaintWaitMs = 2000;
+
+// The font the layer gives static texts: the template's face, a point smaller.
+class StaticFont {
+public:
+    explicit StaticFont(const TemplateData& dialogTemplate) {
+        const HDC screen = GetDC(nullptr);
+        const int height = -MulDiv(dialogTemplate.fontPointSize - kStaticTextPointsSmaller,
+                                   GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, screen);
+        const std::wstring face(dialogTemplate.fontName.begin(), dialogTemplate.fontName.end());
+        m_font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                             PROOF_QUALITY, FF_DONTCARE, face.c_str());
+    }
+    ~StaticFont() { DeleteObject(m_font); }
+    StaticFont(const StaticFont&) = delete;
+    StaticFont& operator=(const StaticFont&) = delete;
+    HFONT Handle() const { return m_font; }
+
+private:
+    HFONT m_font;
+};
+
+// A 32-bit image of `width` by `height` pixels with a device context drawing into it.
+class Bitmap {
+public:
+    Bitmap(int width, int height) : m_width(width), m_height(height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        m_previous = SelectObject(m_dc, m_bitmap);
+    }
+    ~Bitmap() {
+        SelectObject(m_dc, m_previous);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    HDC Dc() const { return m_dc; }
+    std::vector<DWORD> Pixels() const {
+        GdiFlush();
+        const auto* first = static_cast<const DWORD*>(m_bits);
+        std::vector<DWORD> pixels(
+            first, first + static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height));
+        for (DWORD& pixel : pixels) {
+            pixel &= 0x00FFFFFF;  // the unused byte is whatever the copy left there
+        }
+        return pixels;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_previous;
+    void* m_bits = nullptr;
+};
+
+// What the control shows on screen now.
+std::vector<DWORD> ScreenPixels(HWND control, int width, int height) {
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    const Bitmap copy(width, height);
+    const HDC screen = GetDC(nullptr);
+    BitBlt(copy.Dc(), 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return copy.Pixels();
+}
+
+// `text` drawn as a static control of a dialog draws it, with `format`.
+std::vector<DWORD> Drawn(const std::wstring& text, HFONT font, int width, int height, UINT format) {
+    const Bitmap image(width, height);
+    RECT area{0, 0, width, height};
+    FillRect(image.Dc(), &area, GetSysColorBrush(COLOR_3DFACE));
+    SetTextColor(image.Dc(), GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(image.Dc(), GetSysColor(COLOR_3DFACE));
+    const HGDIOBJ previous = SelectObject(image.Dc(), font);
+    DrawTextW(image.Dc(), text.c_str(), -1, &area, format);
+    SelectObject(image.Dc(), previous);
+    return image.Pixels();
+}
+
+JsonObject Fit(HWND control, HFONT font) {
+    const std::u16string text = WindowText(control);
+    const std::wstring wide(text.begin(), text.end());
+    const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+    RECT client{};
+    GetClientRect(control, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+
+    const UINT prefix = (style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
+    const UINT oneLine = DT_LEFT | DT_EXPANDTABS | DT_SINGLELINE | prefix;
+    const std::vector<DWORD> elided = Drawn(wide, font, width, height, oneLine | DT_END_ELLIPSIS);
+    const std::vector<DWORD> cut = Drawn(wide, font, width, height, oneLine);
+    const bool shown =
+        PollUntil(kRepaintWaitMs, [&] { return ScreenPixels(control, width, height) == elided; });
+
+    JsonObject answer;
+    answer.Add("id", GetDlgCtrlID(control))
+        .Add("text", text)
+        .Add("client", std::vector<int>{width, height})
+        .Add("extent", std::vector<int>{extent.cx, extent.cy})
+        .Add("line_height", static_cast<int>(metrics.tmHeight))
+        .Add("no_word_wrap", (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP)
+        .Add("end_ellipsis", (style & SS_ELLIPSISMASK) == SS_ENDELLIPSIS)
+        .Add("screen_shows_one_line", shown)
+        .Add("ellipsis_drawn", elided != cut);
+    return answer;
+}
+
+}  // namespace
+
+JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate) {
+    const StaticFont font(dialogTemplate);
+    std::vector<JsonObject> texts;
+    HWND child = GetWindow(dialog, GW_CHILD);
+    for (const TemplateControlData& control : dialogTemplate.controls) {
+        if (child == nullptr) {
+            break;
+        }
+        if (control.isStaticText) {
+            texts.push_back(Fit(child, font.Handle()));
+        }
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    // The family the system chose for the face, which names an alias.
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font.Handle());
+    std::vector<char> buffer(GetOutlineTextMetricsW(screen, 0, nullptr));
+    auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    std::wstring family;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    if (!buffer.empty() &&
+        GetOutlineTextMetricsW(screen, static_cast<UINT>(buffer.size()), outline) != 0) {
+        family = reinterpret_cast<const wchar_t*>(
+            buffer.data() + reinterpret_cast<std::uintptr_t>(outline->otmpFamilyName));
+    }
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    JsonObject answer;
+    answer.Add("font", std::u16string(family.begin(), family.end()))
+        .Add("font_pixels", static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading))
+        .Add("texts", texts);
+    return answer;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "tests/wine/probe/json_line.h"
+#include "tests/wine/probe/template_data.h"
+#include "tests/wine/probe/windows_api.h"
+
+// For each static text of the running `dialog`: its text and style, the text's
+// extent in the static texts' font against the control's client area, and whether
+// the screen shows exactly that text drawn on one line, ended by an ellipsis when
+// it does not fit.
+JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate);
