@@ -7,10 +7,9 @@
 namespace {
 
 bool IsShellDialogFont(const QString& family) {
-    static const std::array<QString, 5> kShellFamilies = {
-        QStringLiteral("MS Shell Dlg"), QStringLiteral("MS Shell Dlg 2"),
-        QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
-        QStringLiteral("Microsoft Sans Serif")};
+    static const std::array<QString, 3> kShellFamilies = {QStringLiteral("MS Shell Dlg"),
+                                                          QStringLiteral("MS Shell Dlg 2"),
+                                                          QStringLiteral("MS Sans Serif")};
     for (const QString& shell : kShellFamilies) {
         if (family.compare(shell, Qt::CaseInsensitive) == 0) {
             return true;
