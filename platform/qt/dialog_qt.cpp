@@ -1,31 +1,17 @@
 #include <QAbstractEventDispatcher>
 
+#include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/resource_table.h"
 #include "platform/win_app.h"
-
-namespace {
-
-// The owner of a dialog: the parent it was given, else the application's main
-// window (unless that is the dialog itself).
-CWnd* OwnerOf(CDialog& dialog, CWnd* parent) {
-    if (parent != nullptr) {
-        return parent;
-    }
-    CWinApp* app = AfxGetApp();
-    CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
-    return main != &dialog ? main : nullptr;
-}
-
-}  // namespace
 
 INT_PTR CDialog::DoModal() {
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
     if (dialogTemplate == nullptr) {
         return -1;
     }
-    CWnd* ownerWnd = OwnerOf(*this, m_parent);
+    CWnd* ownerWnd = DialogOwner(*this, m_parent);
     auto* ownerImpl = ownerWnd != nullptr ? dynamic_cast<DialogWindow*>(ownerWnd->m_hWnd) : nullptr;
 
     DialogWindow window(*dialogTemplate, ownerImpl);

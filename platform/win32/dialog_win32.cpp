@@ -1,3 +1,4 @@
+#include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
 #include "platform/resource_table.h"
 #include "platform/win32/dialog_template_writer.h"
@@ -6,17 +7,6 @@
 #include "platform/win_app.h"
 
 namespace {
-
-// The owner of a dialog: the parent it was given, else the application's main
-// window (unless that is the dialog itself).
-CWnd* OwnerOf(CDialog& dialog, CWnd* parent) {
-    if (parent != nullptr) {
-        return parent;
-    }
-    CWinApp* app = AfxGetApp();
-    CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
-    return main != &dialog ? main : nullptr;
-}
 
 struct ModalStart {
     CDialog& dialog;
@@ -58,7 +48,7 @@ INT_PTR CDialog::DoModal() {
         return -1;
     }
     const std::vector<std::uint32_t> words = WriteDialogTemplate(*dialogTemplate);
-    const CWnd* owner = OwnerOf(*this, m_parent);
+    const CWnd* owner = DialogOwner(*this, m_parent);
     native::StaticTextFont staticTextFont;  // outlives the window, which is gone on return
     ModalStart start{*this, *dialogTemplate, owner != nullptr ? owner->m_hWnd : nullptr,
                      staticTextFont};
