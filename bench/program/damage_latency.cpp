@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/udp_sender.h"
 #include "tools/feed/gauge_datagram_writer.h"
 
 namespace {
@@ -115,35 +117,13 @@ private:
     Damage m_damage;
 };
 
-class Sender {
-public:
-    explicit Sender(std::uint16_t port) : m_socket(socket(AF_INET, SOCK_DGRAM, 0)) {
-        m_address.sin_family = AF_INET;
-        m_address.sin_port = htons(port);
-        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-    ~Sender() {
-        if (m_socket >= 0) {
-            close(m_socket);
-        }
-    }
-    Sender(const Sender&) = delete;
-    Sender& operator=(const Sender&) = delete;
-
-    bool SendTimeOf(std::int32_t time) {
-        GaugePacket packet;
-        packet.Time = time;
-        const auto datagram = EncodeGaugeDatagram(packet);
-        sockaddr address{};
-        std::memcpy(&address, &m_address, sizeof m_address);
-        return sendto(m_socket, datagram.data(), datagram.size(), 0, &address, sizeof m_address) ==
-               static_cast<ssize_t>(datagram.size());
-    }
-
-private:
-    int m_socket;
-    sockaddr_in m_address{};
-};
+// The datagram for one sample: only its time stamp changes, so only the time text
+// repaints.
+std::array<std::byte, kGaugePacketSize> DatagramWithTime(std::int32_t time) {
+    GaugePacket packet;
+    packet.Time = time;
+    return EncodeGaugeDatagram(packet);
+}
 
 double Percentile(std::vector<double> sorted, double fraction) {
     std::sort(sorted.begin(), sorted.end());
@@ -176,7 +156,7 @@ int main(int argc, char** argv) {
     int missed = 0;
     {
         DamageWatch damage(display, options->window, eventBase);
-        Sender sender(options->port);
+        UdpSender sender;
         std::mt19937 random(options->seed);
         std::uniform_int_distribution<long> phaseUs(0,
                                                     std::chrono::microseconds(kTick).count() - 1);
@@ -186,7 +166,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(kSettle + std::chrono::microseconds(phaseUs(random)));
             damage.Reset();
             const Clock::time_point sent = Clock::now();
-            if (!sender.SendTimeOf(1000 + i)) {
+            if (!sender.SendTo(options->port, DatagramWithTime(1000 + i))) {
                 std::fputs("dashmere-bench-latency: the datagram was refused\n", stderr);
                 return 1;
             }

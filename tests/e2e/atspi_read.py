@@ -39,3 +39,9 @@ def labels(window):
 
 def check_boxes(window):
     return [(name, checked) for role, name, checked in controls(window) if role == "check box"]
+
+
+def shows_case(window, case):
+    """Whether `window` shows a case of readout_cases.json: its texts and marks."""
+    return (labels(window) == case["texts"]
+            and [checked for _, checked in check_boxes(window)] == case["marks"])

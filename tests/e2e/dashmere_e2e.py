@@ -43,6 +43,22 @@ def send(datagram, port=PORT):
         s.sendto(datagram, ("127.0.0.1", port))
 
 
+failures = []
+
+
+def check(condition, message):
+    """Prints one check's outcome; a failed one is remembered in `failures`."""
+    print(("ok   " if condition else "FAIL ") + message, flush=True)
+    if not condition:
+        failures.append(message)
+
+
+def summary():
+    """The closing line and the exit status of a run of checks."""
+    print(f"\n{len(failures)} check(s) failed" if failures else "\nall checks passed")
+    return 1 if failures else 0
+
+
 def wait_for(condition, timeout, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:

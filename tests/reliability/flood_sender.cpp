@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/udp_sender.h"
 #include "tools/feed/gauge_datagram_writer.h"
 
 namespace {
@@ -28,36 +29,7 @@ namespace {
 constexpr std::size_t kMaxDatagram = 65507;
 constexpr std::size_t kPoolSize = 1 << 20;
 
-class LoopbackSocket {
-public:
-    explicit LoopbackSocket(std::uint16_t port) : m_socket(socket(AF_INET, SOCK_DGRAM, 0)) {
-        m_address.sin_family = AF_INET;
-        m_address.sin_port = htons(port);
-        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-    ~LoopbackSocket() {
-        if (m_socket >= 0) {
-            close(m_socket);
-        }
-    }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-
-    bool IsOpen() const { return m_socket >= 0; }
-
-    bool Send(std::span<const std::byte> datagram) const {
-        sockaddr address{};
-        std::memcpy(&address, &m_address, sizeof m_address);
-        return sendto(m_socket, datagram.data(), datagram.size(), 0, &address, sizeof m_address) ==
-               static_cast<ssize_t>(datagram.size());
-    }
-
-private:
-    int m_socket;
-    sockaddr_in m_address{};
-};
-
-int Flood(const LoopbackSocket& socket, long count, unsigned int seed) {
+int Flood(UdpSender& socket, std::uint16_t port, long count, unsigned int seed) {
     std::mt19937_64 random(seed);
     // Random content without generating 6 GB of it: windows into a random pool,
     // with the first bytes of each datagram fresh so that no two are alike.
@@ -75,7 +47,7 @@ int Flood(const LoopbackSocket& socket, long count, unsigned int seed) {
         const std::span<std::byte> datagram(pool.data() + offsetOf(random), size);
         const std::uint64_t fresh = random();
         std::memcpy(datagram.data(), &fresh, std::min(size, sizeof fresh));
-        if (socket.Send(datagram)) {
+        if (socket.SendTo(port, datagram)) {
             bytes += static_cast<long long>(size);
         } else {
             ++refused;
@@ -117,17 +89,17 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
-    const LoopbackSocket socket(port);
+    UdpSender socket;
     if (!socket.IsOpen()) {
         std::perror("socket");
         return 1;
     }
     if (count) {
-        return Flood(socket, *count, seed);
+        return Flood(socket, port, *count, seed);
     }
     GaugePacket packet;
     packet.Time = *marker;
-    if (!socket.Send(EncodeGaugeDatagram(packet))) {
+    if (!socket.SendTo(port, EncodeGaugeDatagram(packet))) {
         std::perror("sendto");
         return 1;
     }

@@ -6,7 +6,6 @@ the compositor's output is left in WORK_DIR for people to look at.
 
 Usage: dbus-run-session -- /usr/bin/python3 wayland_end_to_end.py DASHMERE DASHMERE_FEED WORK_DIR"""
 
-import os
 import pathlib
 import socket
 import sys
@@ -17,20 +16,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
 import atspi_read  # noqa: E402
 import dashmere_e2e as e2e  # noqa: E402
 from weston import Weston  # noqa: E402
-
-failures = []
-
-
-def check(condition, message):
-    print(("ok   " if condition else "FAIL ") + message, flush=True)
-    if not condition:
-        failures.append(message)
-
-
-def shown(window, case):
-    return (atspi_read.labels(window) == case["texts"]
-            and [checked for _, checked in atspi_read.check_boxes(window)] == case["marks"])
-
 
 def port_is_free(port):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
@@ -48,12 +33,12 @@ def main(program_path, feed_path, work_dir):
         old.unlink()
     cases = e2e.load_cases()
     # Whoever else holds the port would get the datagrams meant for the window.
-    check(port_is_free(e2e.PORT), f"UDP port {e2e.PORT} is free for the program")
-    if failures:
+    e2e.check(port_is_free(e2e.PORT), f"UDP port {e2e.PORT} is free for the program")
+    if e2e.failures:
         return 1
     atspi_read.start_registry()
     with Weston(work / "weston.log") as weston:
-        check(weston.ready(), "weston offers its socket in a private runtime directory")
+        e2e.check(weston.ready(), "weston offers its socket in a private runtime directory")
         if weston.ready():
             program = weston.start(
                 [program_path], {"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
@@ -63,26 +48,25 @@ def main(program_path, feed_path, work_dir):
                 program.stop()
         else:
             print(weston.log_text()[-2000:])
-    print(f"\n{len(failures)} check(s) failed" if failures else "\nall checks passed")
-    return 1 if failures else 0
+    return e2e.summary()
 
 
 def run(weston, program, cases, feed_path, work):
     window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 20)
-    check(window is not None, "the main window is on the accessibility bus")
+    e2e.check(window is not None, "the main window is on the accessibility bus")
     if window is None:
         print("     program stderr:", program.stderr_text())
         return
     toplevel = e2e.wait_for(lambda: weston.toplevel_client("Dashmere"), 10)
-    check(toplevel is not None, "the compositor has an xdg toplevel titled Dashmere")
-    check(e2e.wait_for(lambda: toplevel and weston.frames(toplevel) > 0, 10),
+    e2e.check(toplevel is not None, "the compositor has an xdg toplevel titled Dashmere")
+    e2e.check(e2e.wait_for(lambda: toplevel and weston.frames(toplevel) > 0, 10),
           "the compositor receives frames of it")
-    check(atspi_read.labels(window) == cases["template_texts"], "template texts before any datagram")
+    e2e.check(atspi_read.labels(window) == cases["template_texts"], "template texts before any datagram")
 
     for case in (cases["cases"][0], cases["cases"][-1]):
         e2e.send(e2e.encode(case["packet"]))
-        ok = e2e.wait_for(lambda: shown(window, case), 5)
-        check(ok, f"shows: {case['name']}")
+        ok = e2e.wait_for(lambda: atspi_read.shows_case(window, case), 5)
+        e2e.check(ok, f"shows: {case['name']}")
         if not ok:
             print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
 
@@ -95,19 +79,19 @@ def run(weston, program, cases, feed_path, work):
     while feed.process.poll() is None and time.monotonic() < deadline:
         times.add(next(iter(atspi_read.labels(window)), None))
         time.sleep(0.05)
-    check(feed.process.poll() == 0, "dashmere-feed sends 120 datagrams and exits 0")
+    e2e.check(feed.process.poll() == 0, "dashmere-feed sends 120 datagrams and exits 0")
     feed.stop()
-    check(len(times) >= 5, f"the time stamp changes as the feed runs ({len(times)} texts seen)")
+    e2e.check(len(times) >= 5, f"the time stamp changes as the feed runs ({len(times)} texts seen)")
     last_texts = atspi_read.labels(window)
-    check(last_texts not in (cases["template_texts"], cases["cases"][-1]["texts"]),
+    e2e.check(last_texts not in (cases["template_texts"], cases["cases"][-1]["texts"]),
           f"the feed's datagrams replace what was shown: {last_texts}")
     frames_during = weston.frames(toplevel) - frames_before if toplevel else 0
-    check(frames_during >= 5, f"the compositor receives new frames meanwhile ({frames_during})")
+    e2e.check(frames_during >= 5, f"the compositor receives new frames meanwhile ({frames_during})")
 
     screenshot = weston.screenshot(work)
-    check(screenshot is not None, f"weston-screenshooter saves the output: {screenshot}")
-    check(program.process.poll() is None, "the program is still running")
-    check(program.stderr_text().strip() == "", f"nothing on stderr: {program.stderr_text()!r}")
+    e2e.check(screenshot is not None, f"weston-screenshooter saves the output: {screenshot}")
+    e2e.check(program.process.poll() is None, "the program is still running")
+    e2e.check(program.stderr_text().strip() == "", f"nothing on stderr: {program.stderr_text()!r}")
 
 
 if __name__ == "__main__":
