@@ -71,24 +71,33 @@ def wait_for(condition, timeout, interval=0.05):
 
 
 class Xvfb:
-    """A private X server on a display number it picks itself."""
+    """A private X server, started by the suite's one starter, which returns only
+    once the server takes connections."""
+
+    STARTER = HERE.parent / "support" / "start-xvfb"
+
+    def __init__(self, screen="1280x1024x24"):
+        self.screen = screen
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        started = subprocess.run([str(self.STARTER), self.screen], capture_output=True,
+                                 text=True, timeout=60)
+        if started.returncode != 0:
+            raise RuntimeError(f"Xvfb did not start: {started.stderr.strip()}")
+        self.display, pid = started.stdout.split()
+        self.pid = int(pid)
         return self
 
     def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+        # Not our child (the starter has left): ended by signal, and gone when
+        # its socket is.
+        socket_path = pathlib.Path("/tmp/.X11-unix/X" + self.display.lstrip(":"))
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        if not wait_for(lambda: not socket_path.exists(), 10):
+            os.kill(self.pid, signal.SIGKILL)
 
 
 class Program:

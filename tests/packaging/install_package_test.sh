@@ -100,7 +100,7 @@ check "the metainfo launches the desktop entry" \
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo"
 
 check "the installed program starts under Xvfb and quits on Escape" \
-    timeout 90 xvfb-run -a "$here/start_and_quit.sh" /usr/bin/dashmere /usr/bin/dashmere-feed
+    timeout 90 "$here/../support/with-xvfb" "$here/start_and_quit.sh" /usr/bin/dashmere /usr/bin/dashmere-feed
 
 installed=false
 if apt remove dashmere >"$work_dir/remove.log" 2>&1; then

@@ -15,8 +15,9 @@ end_session() {
         kill -TERM "$pid" 2>/dev/null
     done
     for pid in "${started_pids[@]}"; do
+        # The X server is not a child of ours: once ended it may stay a zombie.
         for ((i = 0; i < 30; ++i)); do
-            kill -0 "$pid" 2>/dev/null || break
+            is_running "$pid" || break
             sleep 0.1
         done
         kill -KILL "$pid" 2>/dev/null
@@ -40,26 +41,13 @@ now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
 
-# Starts Xvfb on a display number nobody uses and exports DISPLAY.
+# Starts a private Xvfb through the suite's one starter and exports DISPLAY.
 start_xvfb() {
-    local number
-    for ((attempt = 0; attempt < 50; ++attempt)); do
-        number=$((200 + (RANDOM % 700)))
-        [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
-        local pid=$!
-        track "$pid"
-        for ((i = 0; i < 100; ++i)); do
-            if [[ -S /tmp/.X11-unix/X$number ]] && DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
-                export DISPLAY=":$number"
-                return 0
-            fi
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$pid" 2>/dev/null
-    done
-    fail "cannot start Xvfb"
+    local display pid
+    read -r display pid < <("$(dirname "${BASH_SOURCE[0]}")/../support/start-xvfb" \
+        1280x1024x24 "$session_dir/xvfb.log") || fail "cannot start Xvfb: $(cat "$session_dir/xvfb.log")"
+    track "$pid"
+    export DISPLAY=$display
 }
 
 # The visible top-level window of process $1 named $2, within $3 seconds.
