@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QPainter>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/icons.h"
 
 StaticText::StaticText(QWidget* parent, const QFont& font, const QString& text)
@@ -59,7 +60,9 @@ void StaticIcon::paintEvent(QPaintEvent* /*event*/) {
 }
 
 CheckBox::CheckBox(QWidget* parent, const QString& text, bool automatic)
-    : QCheckBox(text, parent), m_automatic(automatic) {}
+    : LeavesEnterToDialog(text, parent), m_automatic(automatic) {
+    RegisterAccessible(*this);
+}
 
 void CheckBox::nextCheckState() {
     if (m_automatic) {
@@ -68,7 +71,7 @@ void CheckBox::nextCheckState() {
 }
 
 PushButton::PushButton(QWidget* parent, const QString& text, bool isDefault)
-    : QPushButton(text, parent) {
+    : LeavesEnterToDialog(text, parent) {
     setDefault(isDefault);
     setAutoDefault(false);
 }

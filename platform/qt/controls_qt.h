@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -46,9 +47,39 @@ private:
     HICON m_icon;
 };
 
+// Return and Enter belong to the dialog, which gives them to its default command
+// whichever button has the focus. Some desktops' themes make them press the focused
+// button; the layer's buttons pass them on to the dialog instead.
+template <typename Button>
+class LeavesEnterToDialog : public Button {
+public:
+    using Button::Button;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (IsEnter(*event)) {
+            event->ignore();
+            return;
+        }
+        Button::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (IsEnter(*event)) {
+            event->ignore();
+            return;
+        }
+        Button::keyReleaseEvent(event);
+    }
+
+private:
+    static bool IsEnter(const QKeyEvent& event) {
+        return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    }
+};
+
 // A check box; only an automatic one changes its own mark when clicked, a plain one
 // just reports the click and keeps whatever mark the program set.
-class CheckBox final : public QCheckBox, public WindowImpl {
+class CheckBox final : public LeavesEnterToDialog<QCheckBox>, public WindowImpl {
 public:
     CheckBox(QWidget* parent, const QString& text, bool automatic);
     QWidget& Widget() override { return *this; }
@@ -56,6 +87,7 @@ public:
     QString Text() override { return text(); }
     void SetCheck(int check) override { setChecked(check == BST_CHECKED); }
     int Check() const override { return isChecked() ? BST_CHECKED : BST_UNCHECKED; }
+    bool IsAutomatic() const { return m_automatic; }
 
 protected:
     void nextCheckState() override;
@@ -64,7 +96,7 @@ private:
     bool m_automatic;
 };
 
-class PushButton final : public QPushButton, public WindowImpl {
+class PushButton final : public LeavesEnterToDialog<QPushButton>, public WindowImpl {
 public:
     PushButton(QWidget* parent, const QString& text, bool isDefault);
     QWidget& Widget() override { return *this; }

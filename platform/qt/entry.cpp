@@ -5,18 +5,33 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/qt/held_back_stderr.h"
+#include "platform/qt/startup_failure.h"
 #include "platform/win_app.h"
 
 namespace {
 
-// Until the toolkit has a display, its complaints are held back: if it cannot get
-// one, the user gets one line instead of a crash.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/,
-                           const QString& /*message*/) {
+// Until the toolkit has a display, what it says is held back: if it cannot get one,
+// the user gets one line saying why instead of its messages and an abort.
+std::vector<ToolkitMessage>* g_startupMessages = nullptr;
+HeldBackStderr* g_heldBackStderr = nullptr;
+
+DisplaySettings DisplaysFromEnvironment() {
+    return {qEnvironmentVariable("DISPLAY").toStdString(),
+            qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()};
+}
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    g_startupMessages->push_back(
+        {context.category != nullptr ? context.category : "default", message.toStdString()});
     if (type == QtFatalMsg) {
-        std::fputs("dashmere: cannot open a window: no X11 or Wayland display is available\n",
-                   stderr);
+        g_heldBackStderr->Release();
+        const std::string reason =
+            StartupFailureReason(*g_startupMessages, DisplaysFromEnvironment());
+        std::fprintf(stderr, "dashmere: cannot open a window: %s\n", reason.c_str());
         std::_Exit(EXIT_FAILURE);
     }
 }
@@ -36,15 +51,31 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+
+    // The program takes no command line: the toolkit hears only the program's name,
+    // so that none of its own options (-style, -reverse, -platform ...) applies.
+    // Its environment variables work as for any program of the toolkit.
+    char fallbackName[] = "dashmere";
+    char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName;
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {programName, nullptr};
+
+    std::vector<ToolkitMessage> startupMessages;
+    HeldBackStderr heldBackStderr;
+    g_startupMessages = &startupMessages;
+    g_heldBackStderr = &heldBackStderr;
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-    QApplication toolkit(argc, argv);
+    QApplication toolkit(toolkitArgc, toolkitArgv);
     qInstallMessageHandler(previous);
+    heldBackStderr.Release();
+    g_startupMessages = nullptr;
+    g_heldBackStderr = nullptr;
     // Lets docks and task bars match the window with the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dashmere.Dashmere"));
 
     if (app->m_pszAppName.empty()) {
         app->m_pszAppName =
-            QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdU16String();
+            QFileInfo(QString::fromLocal8Bit(programName)).completeBaseName().toStdU16String();
     }
     if (app->InitInstance()) {
         app->Run();

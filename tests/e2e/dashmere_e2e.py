@@ -103,7 +103,7 @@ class Xvfb:
 class Program:
     """The program under test, with its stderr kept for inspection."""
 
-    def __init__(self, path, display, extra_env=None):
+    def __init__(self, path, display, extra_env=None, arguments=()):
         env = dict(os.environ)
         env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
@@ -111,8 +111,8 @@ class Program:
         env.update(extra_env or {})
         self.env = env
         self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
+        self.process = subprocess.Popen([path, *arguments], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def window_id(self, title="Dashmere", timeout=20):
         try:

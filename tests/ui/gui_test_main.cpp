@@ -1,5 +1,6 @@
 // The window tests run a real QApplication; CTest starts them on the offscreen
-// platform with its FreeType font engine, so that text has real metrics.
+// platform with its FreeType font engine, so that text has real metrics, and
+// once more with DASHMERE_TEST_THEME=enter-presses-buttons.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include "app/dashmere_app.h"
+#include "tests/ui/enter_presses_buttons_theme.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -16,9 +18,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen:fontengine=freetype");
     }
     QApplication toolkit(argc, argv);
+    if (qEnvironmentVariable("DASHMERE_TEST_THEME") == QLatin1String("enter-presses-buttons")) {
+        InstallEnterPressesButtonsTheme();
+    }
     CDashmereApp app;  // the application object the windows expect
     app.m_pszAppName = u"dashmere";
     const int result = RUN_ALL_TESTS();
+    UninstallEnterPressesButtonsTheme();
     // Every test runs its windows inside itself; none may be left behind.
     if (!QApplication::topLevelWidgets().isEmpty()) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
