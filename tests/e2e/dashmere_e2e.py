@@ -38,6 +38,40 @@ def encode(packet):
     return datagram
 
 
+def port_is_free(port=PORT):
+    """Whether nobody holds `port`: whoever does gets the datagrams meant for the
+    program under test."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.bind(("", port))
+        except OSError:
+            return False
+    return True
+
+
+def holds_port(pid, port=PORT):
+    """Whether process `pid` has a UDP socket bound to `port`: the program's
+    receiver fails silently when someone else holds the port."""
+    inodes = set()
+    with open("/proc/net/udp", encoding="ascii") as table:
+        for line in list(table)[1:]:
+            fields = line.split()
+            if int(fields[1].split(":")[1], 16) == port:
+                inodes.add(fields[9])
+    try:
+        fds = os.listdir(f"/proc/{pid}/fd")
+    except FileNotFoundError:
+        return False
+    for fd in fds:
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except FileNotFoundError:
+            continue
+        if target.startswith("socket:[") and target[8:-1] in inodes:
+            return True
+    return False
+
+
 def send(datagram, port=PORT):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.sendto(datagram, ("127.0.0.1", port))

@@ -1,48 +1,75 @@
-"""The real program under a real X server, read through the accessibility bus:
-template texts, every case of readout_cases.json, wrong-sized datagrams ignored,
-the About box from the keyboard with the readout updating underneath, Escape
-ending the process with exit code 0.
+"""The real program under a real X server and one desktop's settings and window
+manager, read through the accessibility bus: template texts, every case of
+readout_cases.json, wrong-sized datagrams ignored, what the boxes' accessible
+actions do, the About box from the keyboard with the readout updating
+underneath, and Return, keypad Enter (on the automatic box) and Escape each
+ending a run with exit code 0.
 
-Usage: dbus-run-session -- /usr/bin/python3 x11_end_to_end.py PATH-TO-DASHMERE"""
+Usage: dbus-run-session -- /usr/bin/python3 x11_end_to_end.py PATH-TO-DASHMERE [DESKTOP]
+DESKTOP is one of desktops.DESKTOPS (default: bare)."""
 
+import os
+import subprocess
 import sys
 import time
 
+import pyatspi
+
 import atspi_read
 import dashmere_e2e as e2e
+import desktops
 
-def main(program_path):
+AUTOMATIC_BOX = "Pit limiter"
+
+
+def main(program_path, desktop):
     cases = e2e.load_cases()
+    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
+    if e2e.failures:
+        return e2e.summary()
+    env = desktops.environment(desktop)
+    os.environ.clear()
+    os.environ.update(env)  # the program's, through Program
     atspi_read.start_registry()
-    with e2e.Xvfb() as x:
-        program = e2e.Program(program_path, x.display)
-        try:
-            run(program, cases)
-        finally:
-            program.stop()
+    with e2e.Xvfb() as x, desktops.WindowManager(desktop, x.display) as manager:
+        print(f"desktop {desktop}: XDG_CURRENT_DESKTOP={env.get('XDG_CURRENT_DESKTOP')}, "
+              f"window manager {manager.manager_name}", flush=True)
+        ending_keys = [("Return", None), ("KP_Enter", AUTOMATIC_BOX), ("Escape", None)]
+        for number, (key, focus) in enumerate(ending_keys):
+            program = e2e.Program(program_path, x.display)
+            try:
+                window = started(program)
+                if window is not None and number == 0:
+                    whole_run(program, window, cases)
+                if window is not None:
+                    end_with(program, window, key, focus)
+            finally:
+                program.stop()
     return e2e.summary()
 
 
-def run(program, cases):
+def started(program):
+    """The main window's (X id, accessible) once it maps and is on the bus."""
     window_id = program.window_id()
     e2e.check(window_id is not None, "the main window maps")
     if window_id is None:
-        return
+        return None
     window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
     e2e.check(window is not None, "the main window is on the accessibility bus")
-    if window is None:
-        return
+    e2e.check(e2e.holds_port(program.process.pid), f"the program holds UDP port {e2e.PORT}")
+    return (window_id, window) if window is not None else None
 
-    e2e.check(atspi_read.labels(window) == cases["template_texts"], "template texts before any datagram")
-    e2e.check(atspi_read.check_boxes(window) == [(c, False) for c in cases["captions"]],
-          "every box unchecked, with its caption")
+
+def whole_run(program, window, cases):
+    window_id, window = window
+    shown = atspi_read.labels(window), atspi_read.check_boxes(window)
+    e2e.check(shown[0] == cases["template_texts"], "template texts before any datagram")
+    e2e.check(shown[1] == [(c, False) for c in cases["captions"]], "every box unchecked, with its caption")
+    if shown != (cases["template_texts"], [(c, False) for c in cases["captions"]]):
+        print("     got", *shown)
 
     for case in cases["cases"]:
-        e2e.send(e2e.encode(case["packet"]))
-        ok = e2e.wait_for(lambda: atspi_read.shows_case(window, case), 5)
-        e2e.check(ok, f"shows: {case['name']}")
-        if not ok:
-            print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
+        show(window, case)
 
     last = cases["cases"][-1]
     datagram = e2e.encode(cases["cases"][0]["packet"])
@@ -51,33 +78,120 @@ def run(program, cases):
     time.sleep(0.3)  # thirty ticks
     e2e.check(atspi_read.shows_case(window, last), "91-, 93- and 96-byte datagrams change nothing")
 
-    # The About box through the keyboard: the system menu, then its access key.
+    for marks in (True, False):
+        case = next(c for c in cases["cases"] if c["marks"] == [marks] * 12)
+        if show(window, case):
+            box_actions(window, case)
+
+    about_box(program, window_id, window, cases["cases"][0])
+
+
+def show(window, case):
+    e2e.send(e2e.encode(case["packet"]))
+    ok = e2e.wait_for(lambda: atspi_read.shows_case(window, case), 5)
+    e2e.check(ok, f"shows: {case['name']}")
+    if not ok:
+        print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
+    return ok
+
+
+def checked(box):
+    return box.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def box_actions(window, case):
+    """Every action of the plain boxes leaves their marks as the datagram set
+    them; the automatic box's action toggles its mark, as a click does."""
+    boxes = [child for child in window if child is not None and child.getRoleName() == "check box"]
+    e2e.check([box.name for box in boxes] == e2e.load_cases()["captions"],
+              "all twelve boxes keep the role \"check box\"")
+    automatic = next((box for box in boxes if box.name == AUTOMATIC_BOX), None)
+    plain = [box for box in boxes if box is not automatic]
+    state = "checked" if case["marks"][0] else "unchecked"
+
+    offered = {}
+    for box in plain:
+        action = box.queryAction()
+        for index in range(action.nActions):
+            offered.setdefault(action.getName(index), []).append(box.name)
+            action.doAction(index)
+
+    toggle = None
+    if automatic is not None:
+        action = automatic.queryAction()
+        for index in range(action.nActions):
+            before = checked(automatic)
+            action.doAction(index)
+            if e2e.wait_for(lambda: checked(automatic) != before, 2):
+                toggle = index
+                break
+    e2e.check(toggle is not None, f"an action of {AUTOMATIC_BOX} toggles its mark ({state})")
+
+    # The program handles the requests in order, so once the automatic box has
+    # changed, the plain boxes' actions have all been done.
+    marks = [checked(box) for box in plain]
+    expected = [mark for box, mark in zip(boxes, case["marks"]) if box is not automatic]
+    e2e.check(marks == expected,
+              f"no action of the plain boxes changes a mark ({state}; did {offered or 'none'})")
+    if marks != expected:
+        print("     changed:", [box.name for box, mark, want in zip(plain, marks, expected) if mark != want])
+
+    if toggle is not None:
+        before = checked(automatic)
+        automatic.queryAction().doAction(toggle)
+        e2e.check(e2e.wait_for(lambda: checked(automatic) != before, 5),
+                  f"doing it again toggles {AUTOMATIC_BOX} back")
+
+
+def visible_windows(program):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)],
+                         env=program.env, capture_output=True, text=True, timeout=10)
+    return out.stdout.split()
+
+
+def about_box(program, window_id, window, case):
+    """The About box through the keyboard: the system menu, then its access key."""
     program.key(window_id, "shift+F10")
-    time.sleep(0.3)
+    menu = e2e.wait_for(lambda: len(visible_windows(program)) > 1, 5)
+    e2e.check(menu, "Shift+F10 opens the system menu")
     program.key(window_id, "a")
     about = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "About Dashmere"), 5)
-    e2e.check(about is not None, "Shift+F10 then A opens the About box")
-    if about is not None:
-        names = [name for _, name, _ in atspi_read.controls(about)]
-        e2e.check("Dashmere Version 1.0" in names and "OK" in names,
+    e2e.check(about is not None, "then A opens the About box")
+    if about is None:
+        return
+    names = [name for _, name, _ in atspi_read.controls(about)]
+    e2e.check("Dashmere Version 1.0" in names and "OK" in names,
               f"the About box names program, version and OK: {names}")
-        first = cases["cases"][0]
-        e2e.send(e2e.encode(first["packet"]))
-        e2e.check(e2e.wait_for(lambda: atspi_read.shows_case(window, first), 5), "the readout updates while the box is open")
-        about_id = program.window_id("About Dashmere", timeout=5)
-        program.key(about_id or window_id, "Escape")
-        e2e.check(e2e.wait_for(lambda: atspi_read.find_window("dashmere", "About Dashmere") is None, 5),
+    e2e.send(e2e.encode(case["packet"]))
+    e2e.check(e2e.wait_for(lambda: atspi_read.shows_case(window, case), 5),
+              "the readout updates while the box is open")
+    about_id = program.window_id("About Dashmere", timeout=5)
+    program.key(about_id or window_id, "Escape")
+    e2e.check(e2e.wait_for(lambda: atspi_read.find_window("dashmere", "About Dashmere") is None, 5),
               "Escape closes the About box")
-        e2e.check(program.process.poll() is None, "closing the box leaves the program running")
+    e2e.check(program.process.poll() is None and atspi_read.find_window("dashmere", "Dashmere") is not None,
+              "the main window stays")
 
-    program.key(window_id, "Escape")
+
+def end_with(program, window, key, focus):
+    """`key`, with the focus on the box captioned `focus` (or where it is), ends
+    the run with exit code 0 and nothing on stderr."""
+    window_id, window = window
+    where = ""
+    if focus is not None:
+        program.key(window_id, "Tab")
+        box = next((c for c in window if c is not None and c.name == focus), None)
+        e2e.check(box is not None and e2e.wait_for(
+            lambda: box.getState().contains(pyatspi.STATE_FOCUSED), 5), f"Tab moves the focus to {focus}")
+        where = f" on {focus}"
+    program.key(window_id, key)
     try:
         code = program.process.wait(timeout=5)
-    except Exception:
+    except subprocess.TimeoutExpired:
         code = None
-    e2e.check(code == 0, f"Escape ends the process with exit code 0 (got {code})")
+    e2e.check(code == 0, f"{key}{where} ends the process with exit code 0 (got {code})")
     e2e.check(program.stderr_text().strip() == "", f"nothing on stderr: {program.stderr_text()!r}")
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "bare"))
