@@ -7,7 +7,6 @@ the compositor's output is left in WORK_DIR for people to look at.
 Usage: dbus-run-session -- /usr/bin/python3 wayland_end_to_end.py DASHMERE DASHMERE_FEED WORK_DIR"""
 
 import pathlib
-import socket
 import sys
 import time
 
@@ -17,23 +16,13 @@ import atspi_read  # noqa: E402
 import dashmere_e2e as e2e  # noqa: E402
 from weston import Weston  # noqa: E402
 
-def port_is_free(port):
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        try:
-            probe.bind(("", port))
-        except OSError:
-            return False
-    return True
-
-
 def main(program_path, feed_path, work_dir):
     work = pathlib.Path(work_dir)
     work.mkdir(parents=True, exist_ok=True)
     for old in work.glob("*.png"):
         old.unlink()
     cases = e2e.load_cases()
-    # Whoever else holds the port would get the datagrams meant for the window.
-    e2e.check(port_is_free(e2e.PORT), f"UDP port {e2e.PORT} is free for the program")
+    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
     if e2e.failures:
         return 1
     atspi_read.start_registry()
