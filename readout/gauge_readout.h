@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "telemetry/gauge_flags.h"
 #include "telemetry/gauge_packet.h"
 
 // What the main window shows for one datagram: the texts of static controls
@@ -28,18 +29,10 @@ struct GaugeReadout {
 
 // Bits of GaugePacket::Flags shown by check boxes 1014..1025, in ID order.
 inline constexpr std::array<std::uint16_t, GaugeReadout::kIndicatorCount> kIndicatorMasks = {
-    0x0020,  // 1014 Headlights
-    0x0008,  // 1015 Pit limiter
-    0x0002,  // 1016 Full beam
-    0x0001,  // 1017 Shift light
-    0x0004,  // 1018 Handbrake
-    0x0010,  // 1019 Traction control
-    0x0040,  // 1020 Signal left
-    0x0080,  // 1021 Signal right
-    0x0100,  // 1022 Red line
-    0x0200,  // 1023 Oil warning
-    0x4000,  // 1024 KM
-    0x8000,  // 1025 BAR
+    gauge_flags::kHeadlights, gauge_flags::kPitLimiter,  gauge_flags::kFullBeam,
+    gauge_flags::kShiftLight, gauge_flags::kHandbrake,   gauge_flags::kTractionControl,
+    gauge_flags::kSignalLeft, gauge_flags::kSignalRight, gauge_flags::kRedLine,
+    gauge_flags::kOilWarning, gauge_flags::kKilometres,  gauge_flags::kBar,
 };
 
 GaugeReadout FormatGaugeReadout(const GaugePacket& packet);

@@ -29,6 +29,9 @@ struct GaugePacket {
 // The only datagram length accepted, and the size of the receive buffer.
 inline constexpr std::size_t kGaugePacketSize = 92;
 
+// The UDP port the simulator sends its dashboard datagrams to.
+inline constexpr std::uint16_t kGaugePort = 40000;
+
 // Yields the decoded record for a datagram of exactly kGaugePacketSize bytes and
 // nothing for any other length. Any 92 bytes decode: there is no magic number,
 // checksum or range check in the format.

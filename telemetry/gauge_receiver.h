@@ -7,9 +7,6 @@
 #include "platform/async_socket.h"
 #include "telemetry/gauge_packet.h"
 
-// The port the simulator sends its dashboard datagrams to.
-inline constexpr std::uint16_t kGaugePort = 40000;
-
 // Opens `socket` as the dashboard receiver: UDP, every local IPv4 address, `port`.
 // Fails quietly (for instance when another program holds the port); the socket
 // then stays closed and every poll yields nothing.

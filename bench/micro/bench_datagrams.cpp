@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "tools/feed/gauge_datagram_writer.h"
+#include "telemetry/gauge_datagram_writer.h"
 
 namespace {
 

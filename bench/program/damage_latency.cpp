@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "telemetry/gauge_datagram_writer.h"
 #include "tests/support/udp_sender.h"
-#include "tools/feed/gauge_datagram_writer.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ constexpr auto kGiveUp = std::chrono::milliseconds(1000);
 struct Options {
     Window window = 0;
     int count = 500;
-    std::uint16_t port = 40000;
+    std::uint16_t port = kGaugePort;
     unsigned int seed = 1;
     std::string rawPath;
 };

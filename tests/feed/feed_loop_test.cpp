@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/feed/gauge_datagram_writer.h"
+#include "telemetry/gauge_datagram_writer.h"
 #include "tools/feed/progress_line.h"
 #include "tools/feed/synthetic_drive.h"
 

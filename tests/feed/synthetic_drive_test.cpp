@@ -10,6 +10,9 @@
 #include <set>
 #include <vector>
 
+#include "telemetry/gauge_datagram_writer.h"
+#include "telemetry/gauge_flags.h"
+
 namespace {
 
 constexpr std::int64_t kStepMs = 10;
@@ -201,6 +204,16 @@ TEST(SyntheticDrive, TimeStampWrapsLikeAThirtyTwoBitCounter) {
     EXPECT_EQ(drive.At(std::chrono::milliseconds(wrap / 2)).Time,
               std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(drive.At(std::chrono::milliseconds(wrap + 5)).Time, 5);
+}
+
+TEST(SyntheticDrive, EveryPacketSurvivesTheDatagram) {
+    const SyntheticDrive drive;
+    for (std::int64_t ms = 0; ms <= 300'000; ms += 37) {
+        const GaugePacket packet = drive.At(std::chrono::milliseconds(ms));
+        const auto decoded = DecodeGaugePacket(EncodeGaugeDatagram(packet));
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(*decoded, packet) << "at " << ms << " ms";
+    }
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry/gauge_datagram_writer.h"
 #include "tests/support/udp_sender.h"
-#include "tools/feed/gauge_datagram_writer.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/qt/controls_qt.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/win_app.h"
+#include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_packet.h"
 #include "tests/support/udp_sender.h"
 #include "tests/ui/modal_harness.h"
-#include "tools/feed/gauge_datagram_writer.h"
 #include "ui/dashmere_dlg.h"
 
 // A main window made the way the application makes it, and a sender aimed at the

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "tools/feed/gauge_datagram_writer.h"
+#include "telemetry/gauge_datagram_writer.h"
 #include "tools/feed/synthetic_drive.h"
 
 namespace {

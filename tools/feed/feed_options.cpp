@@ -190,7 +190,9 @@ std::string FeedUsage(std::string_view programName) {
            "Sends synthetic dashboard datagrams over UDP, one every 1/RATE seconds.\n"
            "\n"
            "  --host HOST        where to send, a name or an IPv4 address (default 127.0.0.1)\n"
-           "  --port PORT        UDP port to send to (default 40000)\n"
+           "  --port PORT        UDP port to send to (default " +
+           std::to_string(kGaugePort) +
+           ")\n"
            "  --rate RATE        datagrams per second, up to 100000 (default 60)\n"
            "  --duration SECS    stop after this many seconds of datagrams\n"
            "  --count N          stop after N datagrams\n"

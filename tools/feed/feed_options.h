@@ -12,7 +12,7 @@
 
 struct FeedOptions {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 40000;
+    std::uint16_t port = kGaugePort;
     double rate = 60;                  // datagrams per second
     std::optional<double> duration{};  // seconds; none: no time limit
     std::optional<std::int64_t> count{};

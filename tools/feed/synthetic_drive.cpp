@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "telemetry/gauge_flags.h"
+
 namespace {
 
 // One straight and the corner at its end.

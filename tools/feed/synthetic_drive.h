@@ -7,22 +7,6 @@
 
 #include "telemetry/gauge_packet.h"
 
-// Indicator bits of GaugePacket::Flags.
-namespace gauge_flags {
-inline constexpr std::uint16_t kShiftLight = 1u << 0;
-inline constexpr std::uint16_t kFullBeam = 1u << 1;
-inline constexpr std::uint16_t kHandbrake = 1u << 2;
-inline constexpr std::uint16_t kPitLimiter = 1u << 3;
-inline constexpr std::uint16_t kTractionControl = 1u << 4;
-inline constexpr std::uint16_t kHeadlights = 1u << 5;
-inline constexpr std::uint16_t kSignalLeft = 1u << 6;
-inline constexpr std::uint16_t kSignalRight = 1u << 7;
-inline constexpr std::uint16_t kRedLine = 1u << 8;
-inline constexpr std::uint16_t kOilWarning = 1u << 9;
-inline constexpr std::uint16_t kKilometres = 1u << 14;
-inline constexpr std::uint16_t kBar = 1u << 15;
-}  // namespace gauge_flags
-
 // A made-up but plausible drive round a small circuit, as a pure function of the
 // time since the start: a standing start, then the same lap over and over, each of
 // five straights and corners with shifts through gears 1 to 6. The same time always

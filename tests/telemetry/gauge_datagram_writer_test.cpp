@@ -1,17 +1,14 @@
-#include "tools/feed/gauge_datagram_writer.h"
+#include "telemetry/gauge_datagram_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "tools/feed/synthetic_drive.h"
 
 namespace {
 
@@ -117,16 +114,6 @@ TEST(GaugeDatagramWriter, WritesSpecialFloatsBitForBit) {
     EXPECT_EQ(Slice(datagram, 16, 4), Bytes({0x00, 0x00, 0x00, 0x80}));
     EXPECT_EQ(Slice(datagram, 20, 4), Bytes({0x00, 0x00, 0x80, 0xFF}));
     EXPECT_EQ(Slice(datagram, 56, 4), Bytes({0x01, 0x00, 0x00, 0x00}));
-}
-
-TEST(GaugeDatagramWriter, DecodingTheDriveGivesBackEachPacket) {
-    const SyntheticDrive drive;
-    for (std::int64_t ms = 0; ms <= 300'000; ms += 37) {
-        const GaugePacket packet = drive.At(std::chrono::milliseconds(ms));
-        const auto decoded = DecodeGaugePacket(EncodeGaugeDatagram(packet));
-        ASSERT_TRUE(decoded.has_value());
-        ASSERT_EQ(*decoded, packet) << "at " << ms << " ms";
-    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/feed/gauge_datagram_writer.h"
+#include "telemetry/gauge_datagram_writer.h"
 
 #include <algorithm>
 #include <bit>
