@@ -1,5 +1,5 @@
-# The executable's Windows resources: icon 128, the string table and the version
-# record, written into a resource script from the sources the rest of the build
+# The executable's Windows resources: icon 128, the string table, the version
+# record and the application manifest, written into a resource script from the sources the rest of the build
 # uses (the icon file, strings.cpp with the numbers of resource_ids.h, the project's
 # version) and compiled by the resource compiler into dashmere_windows_resources.
 
@@ -42,8 +42,11 @@ endif()
 
 dashmere_resource_number(IDR_MAINFRAME DASHMERE_RC_ICON_ID)
 set(DASHMERE_RC_ICON_FILE ${CMAKE_CURRENT_SOURCE_DIR}/icon/dashmere.ico)
+set(DASHMERE_RC_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/generated/dashmere.manifest)
+configure_file(dashmere.manifest.in ${DASHMERE_RC_MANIFEST_FILE} @ONLY)
 set(_dashmere_rc ${CMAKE_CURRENT_BINARY_DIR}/generated/dashmere.rc)
 configure_file(dashmere.rc.in ${_dashmere_rc} @ONLY)
 
 add_library(dashmere_windows_resources OBJECT ${_dashmere_rc})
-set_source_files_properties(${_dashmere_rc} PROPERTIES OBJECT_DEPENDS ${DASHMERE_RC_ICON_FILE})
+set_source_files_properties(${_dashmere_rc} PROPERTIES
+    OBJECT_DEPENDS "${DASHMERE_RC_ICON_FILE};${DASHMERE_RC_MANIFEST_FILE}")

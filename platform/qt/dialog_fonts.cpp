@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+#include "platform/common/readout_text_font.h"
+
 namespace {
 
 bool IsShellDialogFont(const QString& family) {
@@ -19,7 +21,6 @@ bool IsShellDialogFont(const QString& family) {
 }
 
 constexpr char kCondensedFamily[] = "DejaVu Sans Condensed";
-constexpr double kStaticTextPointsSmaller = 0.5;
 
 }  // namespace
 
@@ -40,7 +41,7 @@ DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
 
     QFont staticText(QString::fromLatin1(kCondensedFamily));
     staticText.setStyleHint(QFont::SansSerif);
-    staticText.setPointSizeF(pointSize - kStaticTextPointsSmaller);
+    staticText.setPointSizeF(pointSize - kReadoutTextPointsSmaller);
 
     return {dialog, staticText, BaseUnitsOf(dialog)};
 }

@@ -13,9 +13,8 @@ struct DialogFonts {
 };
 
 // The shell dialog font ("MS Shell Dlg" and its relatives) is the desktop's
-// sans-serif at the template's size. Static texts use a condensed sans one half
-// point smaller: at the template's own face, "Speed: 287.654321 kmh" does not fit
-// the 68 dialog units the readout gives it.
+// sans-serif at the template's size. Static texts use a condensed sans,
+// kReadoutTextPointsSmaller smaller (platform/common/readout_text_font.h says why).
 DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize);
 
 // Base units of `font` as the dialog manager computes them.

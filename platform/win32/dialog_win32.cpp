@@ -12,7 +12,7 @@ struct ModalStart {
     CDialog& dialog;
     const DialogTemplate& dialogTemplate;
     HWND owner;
-    native::StaticTextFont& staticTextFont;
+    native::StaticTextFonts& staticTextFonts;
 };
 
 bool SamePlace(const native::Rect& a, const native::Rect& b) {
@@ -23,8 +23,8 @@ bool InitModalDialog(void* context, native::Handle window) {
     const ModalStart& start = *static_cast<const ModalStart*>(context);
     const HWND handle = LayerHandle(window);
     BindWindow(start.dialog, handle);
-    start.staticTextFont.ApplyToStaticTexts(window, start.dialogTemplate.fontName,
-                                            start.dialogTemplate.fontPointSize);
+    start.staticTextFonts.Apply(window, start.dialogTemplate.fontName,
+                                start.dialogTemplate.fontPointSize);
 
     const native::Rect placed = native::WindowRect(window);
     const bool focusFirstTabStop = DialogAccess::InitDialog(start.dialog);
@@ -49,9 +49,9 @@ INT_PTR CDialog::DoModal() {
     }
     const std::vector<std::uint32_t> words = WriteDialogTemplate(*dialogTemplate);
     const CWnd* owner = DialogOwner(*this, m_parent);
-    native::StaticTextFont staticTextFont;  // outlives the window, which is gone on return
+    native::StaticTextFonts staticTextFonts;  // outlive the window, which is gone on return
     ModalStart start{*this, *dialogTemplate, owner != nullptr ? owner->m_hWnd : nullptr,
-                     staticTextFont};
+                     staticTextFonts};
     return native::RunModalDialog(words, start.owner, &InitModalDialog, &start);
 }
 

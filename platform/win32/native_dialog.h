@@ -18,21 +18,31 @@ std::intptr_t RunModalDialog(std::span<const std::uint32_t> dialogTemplate, Hand
                              InitDialogCallback onInit, void* context);
 bool EndModalDialog(Handle dialog, int result);
 
-// The font of a dialog's static texts, see static_text_style.h; lives as long as
-// the dialog that uses it.
-class StaticTextFont {
+// The fonts of a dialog's static texts; lives as long as the dialog that uses them.
+// The readout's texts, the ones with a control ID, which the program writes values
+// into, are drawn kReadoutTextPointsSmaller (platform/common/readout_text_font.h)
+// smaller than the dialog's font. Fixed texts (ID -1) keep the dialog's font, unless
+// one of them does not fit its control in it: then all of the dialog's fixed texts
+// take the smaller font, so that they still look alike. Measured under Wine with
+// Tahoma: the About box's copyright line fits its 119 dialog units at the template's
+// font at 96, 144 and 192 DPI (178 of 179, 257 of 268, 326 of 357 px) but not at 120
+// DPI (211 of 208 px), where the About box's texts are drawn smaller.
+class StaticTextFonts {
 public:
-    StaticTextFont() = default;
-    ~StaticTextFont();
-    StaticTextFont(const StaticTextFont&) = delete;
-    StaticTextFont& operator=(const StaticTextFont&) = delete;
+    StaticTextFonts() = default;
+    ~StaticTextFonts();
+    StaticTextFonts(const StaticTextFonts&) = delete;
+    StaticTextFonts& operator=(const StaticTextFonts&) = delete;
 
-    // Sets the font of every static text of `dialog`, whose template font is
-    // `faceName` at `pointSize`.
-    void ApplyToStaticTexts(Handle dialog, std::u16string_view faceName, int pointSize);
+    // Sets the fonts of the static texts of `dialog`, whose template font is
+    // `faceName` at `pointSize`, for the dialog's DPI.
+    void Apply(Handle dialog, std::u16string_view faceName, int pointSize);
 
 private:
-    Handle m_font = nullptr;
+    Handle m_smaller = nullptr;
 };
+
+// The DPI `window` is shown at.
+int WindowDpi(Handle window);
 
 }  // namespace native

@@ -4,21 +4,27 @@ helper (probe/) as a user's tools would. The cases are those of the Linux end-to
 test (tests/e2e/readout_cases.json); the geometry and the strings come from the
 program's own resource table, compiled into the helper.
 
-Usage: python3 wine_end_to_end.py --source DIR --work DIR [--screenshot FILE] [--keep]
+The whole run is at 96 DPI; then the program starts again at 120, 144 and 192 DPI
+(the prefix's LogPixels), where its layout, its texts and its About box are checked.
+
+Usage: python3 wine_end_to_end.py --source DIR --work DIR [--screenshot FILE]
+                                  [--screenshot-144 FILE] [--keep]
 Builds the mingw preset into WORK/mingw, makes the prefix in WORK/prefix and removes
-it at the end (unless --keep). --screenshot saves the window showing data as a PNG
-(needs ImageMagick's import)."""
+it at the end (unless --keep). --screenshot saves the window showing data as a PNG,
+--screenshot-144 the same at 144 DPI (needs ImageMagick's import)."""
 
 import argparse
 import contextlib
 import json
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # nothing is written into the source tree
@@ -34,6 +40,12 @@ WS_MAXIMIZEBOX = 0x00010000
 WS_MINIMIZEBOX = 0x00020000
 WS_THICKFRAME = 0x00040000
 WS_EX_APPWINDOW = 0x00040000
+BS_TYPEMASK = 0x0F
+BS_CHECKBOX = 0x02
+BS_AUTOCHECKBOX = 0x03
+PIT_LIMITER = 1015
+DPI_AWARENESS_PER_MONITOR_AWARE = 2
+DPI_SCALES = (96, 120, 144, 192)
 # What a Windows program may import and still need nothing beyond the system.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ws2_32.dll", "msvcrt.dll"}
 
@@ -100,6 +112,14 @@ class WinePrefix:
         for font in wine_fonts():
             shutil.copy(font, fonts)
 
+    def set_dpi(self, dpi):
+        """The display scale of the next programs: Windows' LogPixels. The prefix's
+        server is stopped first, so that nothing started before still runs."""
+        self.kill()
+        self.run("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                 "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        self.run("wineserver", "--wait")
+
     def run(self, *command):
         done = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=300)
         if done.returncode != 0:
@@ -162,6 +182,12 @@ def main_window_checks(probe, main, cases):
     check([c["text"] for c in window["controls"] if c["class"] == "Button"] == cases["captions"]
           and marks == [False] * 12, "every box unchecked, with its caption")
     check(window["focus"] == 1014, f"the focus starts on Headlights (got {window['focus']})")
+    kinds = {c["id"]: c["style"] & BS_TYPEMASK for c in window["controls"] if c["class"] == "Button"}
+    check(kinds == {i: BS_AUTOCHECKBOX if i == PIT_LIMITER else BS_CHECKBOX
+                    for i in range(1014, 1026)},
+          f"Pit limiter is a BS_AUTOCHECKBOX, the other eleven BS_CHECKBOX: {kinds}")
+    check(window["dpi_awareness"] == DPI_AWARENESS_PER_MONITOR_AWARE,
+          f"the window is per-monitor DPI aware (awareness {window['dpi_awareness']})")
     style, ex_style = window["style"], window["ex_style"]
     check(style & WS_MINIMIZEBOX and not style & (WS_MAXIMIZEBOX | WS_THICKFRAME)
           and ex_style & WS_EX_APPWINDOW,
@@ -220,7 +246,8 @@ def text_fit_checks(probe, template, window, long_id=None, every_text_fits=True)
     one too long for its control ends in a visible ellipsis. The one of `long_id` must
     be elided and, if `every_text_fits`, all others must show whole."""
     fit = probe.ask("fit", template, window)
-    print(f"     static texts drawn in {fit['font']}, {fit['font_pixels']} px", flush=True)
+    print(f"     static texts drawn in {fit['font']}: the readout's {fit['readout_font_pixels']} px,"
+          f" fixed texts {fit['fixed_font_pixels']} px", flush=True)
     for text in fit["texts"]:
         width, height = text["client"]
         fits = text["extent"][0] <= width and text["line_height"] <= height
@@ -264,7 +291,7 @@ def about_checks(probe, main, cases):
         check(shown == [t["template_text"] for t in geometry["controls"] if t["template_text"]],
               f"the About box shows its template's texts: {shown}")
         check(box["focus"] == 1, "the focus is on OK")
-        text_fit_checks(probe, ABOUT_TEMPLATE, about, every_text_fits=False)
+        text_fit_checks(probe, ABOUT_TEMPLATE, about)
         first = cases["cases"][0]
         e2e.send(e2e.encode(first["packet"]))
         check(e2e.wait_for(lambda: shows(probe, main, first), 5),
@@ -296,6 +323,75 @@ def about_checks(probe, main, cases):
         close(about, "Escape")
 
 
+def clicked(window, box):
+    """Whether a click on `box` has been taken whole: the box has the focus that the
+    press gave it and is no longer pushed, which the release ends."""
+    control = next(c for c in window["controls"] if c["id"] == box)
+    return window["focus"] == box and not control["pushed"]
+
+
+def click_checks(probe, main, case, captions):
+    """A click on each box, while `case` is shown: only Pit limiter's mark changes,
+    until the next datagram sets it again. The focus is on Headlights at first, so
+    it is clicked last, for each click to move the focus."""
+    marks = list(case["marks"])
+    for box in list(range(1015, 1026)) + [1014]:
+        probe.ask("click", main, box)
+        taken = e2e.wait_for(lambda: clicked(probe.ask("read", main), box), 5)
+        if box == PIT_LIMITER:
+            marks[box - 1014] = not marks[box - 1014]
+        shown = readout(probe.ask("read", main))[1]
+        check(taken and shown == marks,
+              f"a click on {captions[box - 1014]} " + ("toggles its mark" if box == PIT_LIMITER
+                                                       else "changes no mark")
+              + ("" if taken else " (the click was not taken)"))
+    e2e.send(e2e.encode(case["packet"]))
+    check(e2e.wait_for(lambda: shows(probe, main, case), 5),
+          "the next datagram sets Pit limiter's mark again")
+
+
+def second_copy_checks(probe, prefix, program_exe, main, cases):
+    """A second copy beside the first: it cannot have the port, shows its template
+    texts, says nothing and changes nothing, while the first shows every datagram."""
+    first = probe.ask("read", main)["process"]
+    second_program = prefix.start(program_exe)
+    try:
+        def second_windows():
+            return [w for w in probe.ask("windows", "Dashmere")["windows"]
+                    if w["process"] != first]
+        found = e2e.wait_for(second_windows, 30)
+        if not check(len(found) == 1, f"a second copy opens its window beside the first "
+                                      f"({len(found)} found)"):
+            return
+        second = found[0]["window"]
+        texts, marks = readout(found[0])
+        check(texts == cases["template_texts"] and marks == [False] * 12,
+              "the second copy shows its template texts, every box unchecked")
+        for case in cases["cases"]:
+            e2e.send(e2e.encode(case["packet"]))
+            check(e2e.wait_for(lambda: shows(probe, main, case), 5),
+                  f"with a second copy open, the first shows: {case['name']}")
+        texts, marks = readout(probe.ask("read", second))
+        check(texts == cases["template_texts"] and marks == [False] * 12,
+              "the second copy still shows its template texts")
+        windows = probe.ask("process-windows", found[0]["process"])["windows"]
+        check(windows == [{"class": "#32770", "caption": "Dashmere"}],
+              f"the second copy stays silent: its only window is its main window: {windows}")
+        probe.ask("keys", second, "escape")
+        try:
+            code = second_program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"Escape ends the second copy with exit code 0 (got {code})")
+        realistic = cases["cases"][0]
+        e2e.send(e2e.encode(realistic["packet"]))
+        check(e2e.wait_for(lambda: shows(probe, main, realistic), 5),
+              "the first copy goes on showing datagrams")
+    finally:
+        if second_program.poll() is None:
+            second_program.kill()
+
+
 def resource_checks(probe, main):
     resources = probe.ask("resources", main)
     if not check(resources["loaded"], f"the executable's resources load: {resources['path']}"):
@@ -307,9 +403,49 @@ def resource_checks(probe, main):
           f"icon 128 holds the {resources['icon_images']} images of resources/icon/dashmere.ico")
     check(resources["version_executable"] == resources["version_table"] * 2,
           f"file and product version {resources['version_executable']} are the project's")
+    manifest_checks(resources["manifest"])
 
 
-def run(probe, program, display, cases, source, screenshot):
+# Windows 7, 8, 8.1 and 10/11, as the compatibility section names them.
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+
+def manifest_checks(text):
+    """The application manifest, as read back out of the executable's RT_MANIFEST 1."""
+    try:
+        root = ElementTree.fromstring(text.encode("utf-8"))
+    except ElementTree.ParseError as error:
+        check(False, f"the executable holds an application manifest ({error}): {text[:80]!r}")
+        return
+    check(root.tag == "{urn:schemas-microsoft-com:asm.v1}assembly",
+          "the executable holds an application manifest")
+    elements = list(root.iter())
+
+    def local(element):
+        return element.tag.rsplit("}", 1)[-1]
+
+    def named(name):
+        return [e for e in elements if local(e) == name]
+
+    controls = [e.attrib for e in named("assemblyIdentity")
+                if e.get("name") == "Microsoft.Windows.Common-Controls"]
+    check(controls and controls[0].get("version") == "6.0.0.0"
+          and controls[0].get("publicKeyToken") == "6595b64144ccf1df",
+          f"the manifest asks for Common Controls 6: {controls}")
+    levels = [e.attrib for e in named("requestedExecutionLevel")]
+    check(levels == [{"level": "asInvoker", "uiAccess": "false"}],
+          f"the manifest's execution level is asInvoker: {levels}")
+    systems = {e.get("Id") for e in named("supportedOS")}
+    check(systems == SUPPORTED_OS, f"the manifest names Windows 7 to 11 as supported: {systems}")
+    awareness = [e.text.replace(" ", "").split(",") for e in named("dpiAwareness")]
+    aware = [e.text.strip() for e in named("dpiAware")]
+    check(awareness and awareness[0][0] == "PerMonitorV2" and aware == ["true/pm"],
+          f"the manifest makes it per-monitor (v2) DPI aware: {awareness}, {aware}")
+
+
+def run(probe, program, prefix, program_exe, display, cases, source, screenshot):
+    """Everything, at 96 DPI."""
     with timed("until the main window is mapped"):
         main = probe.ask("wait-window", 30000, "Dashmere")["window"]
     if not check(main != 0, "the main window maps"):
@@ -341,6 +477,8 @@ def run(probe, program, display, cases, source, screenshot):
     text_fit_checks(probe, MAIN_TEMPLATE, main)
     if screenshot:
         take_screenshot(display, screenshot)
+    click_checks(probe, main, realistic, cases["captions"])
+    second_copy_checks(probe, prefix, program_exe, main, cases)
 
     about_checks(probe, main, cases)
 
@@ -351,12 +489,90 @@ def run(probe, program, display, cases, source, screenshot):
 
     resource_checks(probe, main)
 
+    escape_ends(probe, program, main)
+
+
+def escape_ends(probe, program, main, name="the process"):
     probe.ask("keys", main, "escape")
     try:
         code = program.wait(timeout=10)
     except subprocess.TimeoutExpired:
         code = None
-    check(code == 0, f"Escape ends the process with exit code 0 (got {code})")
+    check(code == 0, f"Escape ends {name} with exit code 0 (got {code})")
+
+
+def scale_run(probe, program, dpi, display, cases, screenshot):
+    """At a display scale other than 96 DPI: the layout, the texts and the About box."""
+    main = probe.ask("wait-window", 30000, "Dashmere")["window"]
+    if not check(main != 0, f"{dpi} DPI: the main window maps"):
+        return
+    window = probe.ask("read", main)
+    check(window["dpi"] == dpi and window["dpi_awareness"] == DPI_AWARENESS_PER_MONITOR_AWARE,
+          f"{dpi} DPI: the window is shown at {window['dpi']} DPI, per-monitor aware")
+    geometry_checks(probe, MAIN_TEMPLATE, main, f"{dpi} DPI: main window")
+
+    longest = cases["cases"][-1]
+    e2e.send(e2e.encode(longest["packet"]))
+    check(e2e.wait_for(lambda: shows(probe, main, longest), 5), f"{dpi} DPI: shows: {longest['name']}")
+    long_id = 1002 + longest["texts"].index(max(longest["texts"], key=len))
+    text_fit_checks(probe, MAIN_TEMPLATE, main, long_id)
+    realistic = cases["cases"][0]
+    e2e.send(e2e.encode(realistic["packet"]))
+    check(e2e.wait_for(lambda: shows(probe, main, realistic), 5),
+          f"{dpi} DPI: shows: {realistic['name']}")
+    text_fit_checks(probe, MAIN_TEMPLATE, main)
+    if screenshot:
+        take_screenshot(display, screenshot)
+
+    probe.ask("post", main, WM_SYSCOMMAND, 0x0010)
+    about = probe.ask("wait-window", 5000, "About Dashmere")["window"]
+    if check(about != 0, f"{dpi} DPI: the About box opens"):
+        geometry_checks(probe, ABOUT_TEMPLATE, about, f"{dpi} DPI: About box")
+        text_fit_checks(probe, ABOUT_TEMPLATE, about)
+        probe.ask("keys", about, "escape")
+        check(probe.ask("wait-gone", about, 5000)["gone"], f"{dpi} DPI: Escape closes the About box")
+    escape_ends(probe, program, main)
+
+
+def port_holders():
+    """The names of the processes that have UDP port 40000 open."""
+    out = subprocess.run(["ss", "-Hulpn", f"sport = :{e2e.PORT}"], capture_output=True,
+                         text=True).stdout
+    return set(re.findall(r'\("([^"]+)",pid=', out))
+
+
+PROGRAM_PROCESS = "dashmere.exe"
+
+
+@contextlib.contextmanager
+def running(prefix, program_exe, probe_exe, patience=600):
+    """The program and the helper, both ended on the way out. The program opens the
+    port once, when it starts, and other tests on this machine use the same port: it
+    is started once the port is free, and started again if another program took the
+    port first."""
+    deadline = time.monotonic() + patience
+    while True:
+        if not e2e.wait_for(lambda: not port_holders(), 300, interval=0.2):
+            raise RuntimeError(f"UDP port {e2e.PORT} stays taken: {port_holders()}")
+        program = prefix.start(program_exe)
+        # Wine's server has every socket of the prefix open too.
+        holders = e2e.wait_for(lambda: port_holders() - {"wineserver64"}, 60, interval=0.1)
+        if PROGRAM_PROCESS in holders:
+            break
+        print(f"     another program took UDP port {e2e.PORT} first ({holders}); "
+              "starting again", flush=True)
+        program.kill()
+        program.wait()
+        prefix.kill()
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"the program never got UDP port {e2e.PORT}")
+    probe = Probe(prefix, probe_exe)
+    try:
+        yield program, probe
+    finally:
+        probe.close()
+        if program.poll() is None:
+            program.kill()
 
 
 def take_screenshot(display, path):
@@ -373,6 +589,7 @@ def main():
     parser.add_argument("--source", type=pathlib.Path, required=True)
     parser.add_argument("--work", type=pathlib.Path, required=True)
     parser.add_argument("--screenshot", type=pathlib.Path)
+    parser.add_argument("--screenshot-144", type=pathlib.Path)
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
     args.work.mkdir(parents=True, exist_ok=True)
@@ -388,14 +605,16 @@ def main():
         try:
             with timed("fresh Wine prefix"):
                 prefix.create()
-            program = prefix.start(program_exe)
-            probe = Probe(prefix, probe_exe)
-            try:
-                run(probe, program, x.display, cases, args.source.resolve(), args.screenshot)
-            finally:
-                probe.close()
-                if program.poll() is None:
-                    program.kill()
+            for dpi in DPI_SCALES:
+                prefix.set_dpi(dpi)
+                with timed(f"the run at {dpi} DPI"), \
+                        running(prefix, program_exe, probe_exe) as (program, probe):
+                    if dpi == 96:
+                        run(probe, program, prefix, program_exe, x.display, cases,
+                            args.source.resolve(), args.screenshot)
+                    else:
+                        scale_run(probe, program, dpi, x.display, cases,
+                                  args.screenshot_144 if dpi == 144 else None)
         finally:
             prefix.kill()
             if not args.keep:

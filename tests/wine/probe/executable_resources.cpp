@@ -9,6 +9,7 @@
 namespace {
 
 constexpr unsigned kIconId = 128;
+constexpr unsigned kManifestId = 1;  // CREATEPROCESS_MANIFEST_RESOURCE_ID
 
 std::wstring ImagePath(HWND window) {
     DWORD processId = 0;
@@ -129,6 +130,11 @@ JsonObject ExecutableResources(HWND window) {
             .Add("executable", std::u16string(text, text + (length > 0 ? length : 0)));
         strings.push_back(entry);
     }
+    const std::span<const std::byte> manifest =
+        ResourceBytes(module, kManifestId, MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    const std::u16string manifestText(reinterpret_cast<const char*>(manifest.data()),
+                                      reinterpret_cast<const char*>(manifest.data()) +
+                                          manifest.size());
     const std::vector<IconImage> fromFile = ImagesOfIcoFile(IconFileData(kIconId));
     const std::vector<IconImage> fromExecutable = ImagesOfIconResource(module, kIconId);
     FreeLibrary(module);
@@ -136,6 +142,7 @@ JsonObject ExecutableResources(HWND window) {
     const VersionData version = VersionRecordData();
     const auto v = [](unsigned part) { return static_cast<int>(part); };
     answer.Add("strings", strings)
+        .Add("manifest", manifestText)
         .Add("icon_images", static_cast<int>(fromExecutable.size()))
         .Add("icon_is_the_ico_file", !fromFile.empty() && fromFile == fromExecutable)
         .Add("version_table", std::vector<int>{v(version.major), v(version.minor), v(version.patch),

@@ -68,3 +68,24 @@ bool TypeKeys(HWND window, const std::string& keys) {
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
            inputs.size();
 }
+
+bool ClickControl(HWND dialog, int id) {
+    const HWND control = GetDlgItem(dialog, id);
+    RECT rect{};
+    if (control == nullptr || !GetWindowRect(control, &rect)) {
+        return false;
+    }
+    if (GetForegroundWindow() != dialog) {
+        SetForegroundWindow(dialog);
+    }
+    // On the box's caption, clear of its edges.
+    if (!SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)) {
+        return false;
+    }
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}

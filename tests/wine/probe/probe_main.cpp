@@ -3,16 +3,21 @@
 // answers one command per line on standard input with one JSON line.
 //
 //   wait-window TIMEOUT-MS CAPTION     the visible dialog with that caption
+//   windows CAPTION                    every visible dialog with that caption
+//   process-windows PROCESS-ID         every visible top-level window of a process
 //   wait-gone WINDOW TIMEOUT-MS        whether the window is destroyed in time
 //   read WINDOW                        caption, state and every control
 //   geometry TEMPLATE-ID WINDOW        control rectangles against the template
 //   fit TEMPLATE-ID WINDOW             static texts against their controls
 //   keys WINDOW KEYS                   types KEYS into the window, e.g. alt+space
+//   click WINDOW ID                    clicks the middle of a control
 //   post WINDOW MESSAGE WPARAM         posts a message
 //   menu-open TIMEOUT-MS               whether a pop-up menu is open in time
 //   work-area                          the screen's work area
 //   resources WINDOW                   the resources of the window's executable
 //   quit
+//
+// It reads every window in physical pixels, as a per-monitor aware program.
 
 #include <iostream>
 #include <sstream>
@@ -66,6 +71,26 @@ JsonObject Answer(const std::string& line) {
         const HWND window = WaitForDialog(std::wstring(caption.begin(), caption.end()), timeoutMs);
         return JsonObject().Add("window", Number(window));
     }
+    if (command == "windows") {
+        const std::string caption = Rest(words);
+        std::vector<JsonObject> windows;
+        for (const HWND window : FindDialogs(std::wstring(caption.begin(), caption.end()))) {
+            windows.push_back(ReadDialog(window).Add("window", Number(window)));
+        }
+        return JsonObject().Add("windows", windows);
+    }
+    if (command == "process-windows") {
+        DWORD processId = 0;
+        words >> processId;
+        std::vector<JsonObject> windows;
+        for (const HWND window : ProcessWindows(processId)) {
+            const std::wstring className = ClassOf(window);
+            windows.push_back(JsonObject()
+                                  .Add("class", std::u16string(className.begin(), className.end()))
+                                  .Add("caption", WindowText(window)));
+        }
+        return JsonObject().Add("windows", windows);
+    }
     if (command == "wait-gone") {
         std::string window;
         int timeoutMs = 0;
@@ -88,6 +113,12 @@ JsonObject Answer(const std::string& line) {
         std::string keys;
         words >> window >> keys;
         return JsonObject().Add("typed", TypeKeys(HandleFrom(window), keys));
+    }
+    if (command == "click") {
+        std::string window;
+        int id = 0;
+        words >> window >> id;
+        return JsonObject().Add("clicked", ClickControl(HandleFrom(window), id));
     }
     if (command == "post") {
         std::string window;
@@ -123,6 +154,7 @@ JsonObject Answer(const std::string& line) {
 }  // namespace
 
 int main() {
+    BecomePerMonitorDpiAware();
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') {

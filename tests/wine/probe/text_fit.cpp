@@ -1,35 +1,76 @@
 #include "tests/wine/probe/text_fit.h"
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
-#include "platform/win32/static_text_style.h"
+#include "platform/common/readout_text_font.h"
 #include "tests/wine/probe/polling.h"
 #include "tests/wine/probe/window_reading.h"
 
 namespace {
 
 constexpr int kRepaintWaitMs = 2000;
+constexpr int kFixedTextId = -1;
 
-// The font the layer gives static texts: the template's face, a point smaller.
-class StaticFont {
+// A font of the template's face at `points`, at the screen's DPI.
+class Font {
 public:
-    explicit StaticFont(const TemplateData& dialogTemplate) {
+    Font(const TemplateData& dialogTemplate, double points) {
         const HDC screen = GetDC(nullptr);
-        const int height = -MulDiv(dialogTemplate.fontPointSize - kStaticTextPointsSmaller,
-                                   GetDeviceCaps(screen, LOGPIXELSY), 72);
+        const int height =
+            -static_cast<int>(std::lround(points * GetDeviceCaps(screen, LOGPIXELSY) / 72.0));
         ReleaseDC(nullptr, screen);
         const std::wstring face(dialogTemplate.fontName.begin(), dialogTemplate.fontName.end());
         m_font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
                              PROOF_QUALITY, FF_DONTCARE, face.c_str());
     }
-    ~StaticFont() { DeleteObject(m_font); }
-    StaticFont(const StaticFont&) = delete;
-    StaticFont& operator=(const StaticFont&) = delete;
+    ~Font() { DeleteObject(m_font); }
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
     HFONT Handle() const { return m_font; }
 
 private:
     HFONT m_font;
 };
+
+SIZE Extent(HFONT font, const std::u16string& text) {
+    const std::wstring wide(text.begin(), text.end());
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return extent;
+}
+
+std::u16string Family(HFONT font) {
+    // The family the system chose for the face, which names an alias.
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    std::vector<char> buffer(GetOutlineTextMetricsW(screen, 0, nullptr));
+    auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    std::wstring family;
+    if (!buffer.empty() &&
+        GetOutlineTextMetricsW(screen, static_cast<UINT>(buffer.size()), outline) != 0) {
+        family = reinterpret_cast<const wchar_t*>(
+            buffer.data() + reinterpret_cast<std::uintptr_t>(outline->otmpFamilyName));
+    }
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return std::u16string(family.begin(), family.end());
+}
+
+int Pixels(HFONT font) {
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading);
+}
 
 // A 32-bit image of `width` by `height` pixels with a device context drawing into it.
 class Bitmap {
@@ -99,7 +140,7 @@ std::vector<DWORD> Drawn(const std::wstring& text, HFONT font, int width, int he
     return image.Pixels();
 }
 
-JsonObject Fit(HWND control, HFONT font) {
+JsonObject Fit(HWND control, HFONT font, bool readout) {
     const std::u16string text = WindowText(control);
     const std::wstring wide(text.begin(), text.end());
     const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
@@ -108,10 +149,9 @@ JsonObject Fit(HWND control, HFONT font) {
     const int width = client.right;
     const int height = client.bottom;
 
+    const SIZE extent = Extent(font, text);
     const HDC screen = GetDC(nullptr);
     const HGDIOBJ previous = SelectObject(screen, font);
-    SIZE extent{};
-    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &extent);
     TEXTMETRICW metrics{};
     GetTextMetricsW(screen, &metrics);
     SelectObject(screen, previous);
@@ -127,6 +167,8 @@ JsonObject Fit(HWND control, HFONT font) {
     JsonObject answer;
     answer.Add("id", GetDlgCtrlID(control))
         .Add("text", text)
+        .Add("readout", readout)
+        .Add("font_pixels", Pixels(font))
         .Add("client", std::vector<int>{width, height})
         .Add("extent", std::vector<int>{extent.cx, extent.cy})
         .Add("line_height", static_cast<int>(metrics.tmHeight))
@@ -140,36 +182,39 @@ JsonObject Fit(HWND control, HFONT font) {
 }  // namespace
 
 JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate) {
-    const StaticFont font(dialogTemplate);
-    std::vector<JsonObject> texts;
+    // The fonts the layer should have given the texts (platform/win32/native_dialog.h):
+    // the readout's, with a control ID, the smaller one; the fixed ones the template's,
+    // unless one of the dialog's fixed texts does not fit its control in it.
+    const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize);
+    const Font smaller(dialogTemplate, dialogTemplate.fontPointSize - kReadoutTextPointsSmaller);
+    std::vector<std::pair<HWND, bool>> texts;  // each static text, and whether it is the readout's
+    bool fixedTextsFit = true;
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const TemplateControlData& control : dialogTemplate.controls) {
         if (child == nullptr) {
             break;
         }
         if (control.isStaticText) {
-            texts.push_back(Fit(child, font.Handle()));
+            const bool readout = control.id != kFixedTextId;
+            texts.emplace_back(child, readout);
+            if (!readout) {
+                RECT client{};
+                GetClientRect(child, &client);
+                fixedTextsFit = fixedTextsFit &&
+                                Extent(templateFont.Handle(), WindowText(child)).cx <= client.right;
+            }
         }
         child = GetWindow(child, GW_HWNDNEXT);
     }
-    // The family the system chose for the face, which names an alias.
-    const HDC screen = GetDC(nullptr);
-    const HGDIOBJ previous = SelectObject(screen, font.Handle());
-    std::vector<char> buffer(GetOutlineTextMetricsW(screen, 0, nullptr));
-    auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
-    std::wstring family;
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    if (!buffer.empty() &&
-        GetOutlineTextMetricsW(screen, static_cast<UINT>(buffer.size()), outline) != 0) {
-        family = reinterpret_cast<const wchar_t*>(
-            buffer.data() + reinterpret_cast<std::uintptr_t>(outline->otmpFamilyName));
+    const HFONT fixedFont = fixedTextsFit ? templateFont.Handle() : smaller.Handle();
+    std::vector<JsonObject> answers;
+    for (const auto& [text, readout] : texts) {
+        answers.push_back(Fit(text, readout ? smaller.Handle() : fixedFont, readout));
     }
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
     JsonObject answer;
-    answer.Add("font", std::u16string(family.begin(), family.end()))
-        .Add("font_pixels", static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading))
-        .Add("texts", texts);
+    answer.Add("font", Family(smaller.Handle()))
+        .Add("readout_font_pixels", Pixels(smaller.Handle()))
+        .Add("fixed_font_pixels", Pixels(fixedFont))
+        .Add("texts", answers);
     return answer;
 }

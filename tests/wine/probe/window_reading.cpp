@@ -26,7 +26,73 @@ int FocusedControlId(HWND dialog) {
     return GetDlgCtrlID(info.hwndFocus);
 }
 
+// A function of user32 that older systems lack, or nullptr.
+template <typename Function>
+Function User32Function(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// 0 unaware, 1 system aware, 2 per-monitor aware (DPI_AWARENESS); -1 unknown.
+int DpiAwareness(HWND window) {
+    using ContextOfWindow = HANDLE(WINAPI*)(HWND);
+    using AwarenessOfContext = int(WINAPI*)(HANDLE);
+    static const auto contextOf = User32Function<ContextOfWindow>("GetWindowDpiAwarenessContext");
+    static const auto awarenessOf =
+        User32Function<AwarenessOfContext>("GetAwarenessFromDpiAwarenessContext");
+    if (contextOf == nullptr || awarenessOf == nullptr) {
+        return -1;
+    }
+    return awarenessOf(contextOf(window));
+}
+
+int WindowDpi(HWND window) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpiFor = User32Function<DpiForWindow>("GetDpiForWindow");
+    return dpiFor != nullptr ? static_cast<int>(dpiFor(window)) : 0;
+}
+
 }  // namespace
+
+void BecomePerMonitorDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    const auto setContext = User32Function<SetContext>("SetProcessDpiAwarenessContext");
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (setContext == nullptr || !setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)))) {
+        SetProcessDPIAware();
+    }
+}
+
+std::vector<HWND> FindDialogs(const std::wstring& caption) {
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", caption.c_str());
+         window != nullptr;
+         window = FindWindowExW(nullptr, window, L"#32770", caption.c_str())) {
+        if (IsWindowVisible(window)) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+std::vector<HWND> ProcessWindows(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == wanted.processId && IsWindowVisible(window)) {
+                wanted.found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 HWND WaitForDialog(const std::wstring& caption, int timeoutMs) {
     HWND found = nullptr;
@@ -86,11 +152,15 @@ JsonObject ReadDialog(HWND dialog) {
                  static_cast<long long>(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE))))
             .Add("rect", RectIn(child, dialog));
         if (lstrcmpiW(className.c_str(), L"Button") == 0) {
-            control.Add("check", static_cast<int>(SendWithTimeout(child, BM_GETCHECK, 0, 0)));
+            control.Add("check", static_cast<int>(SendWithTimeout(child, BM_GETCHECK, 0, 0)))
+                .Add("pushed",
+                     (SendWithTimeout(child, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0);
         }
         controls.push_back(control);
     }
     const HWND owner = GetWindow(dialog, GW_OWNER);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(dialog, &processId);
     JsonObject answer;
     answer.Add("caption", WindowText(dialog))
         .Add("style", static_cast<long long>(static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE))))
@@ -99,9 +169,12 @@ JsonObject ReadDialog(HWND dialog) {
         .Add("enabled", IsWindowEnabled(dialog) != FALSE)
         .Add("iconic", IsIconic(dialog) != FALSE)
         .Add("focus", FocusedControlId(dialog))
+        .Add("dpi", WindowDpi(dialog))
+        .Add("dpi_awareness", DpiAwareness(dialog))
         .Add("owner", owner != nullptr
                           ? static_cast<long long>(reinterpret_cast<std::uintptr_t>(owner))
                           : 0LL)
+        .Add("process", static_cast<long long>(processId))
         .Add("client", std::vector<int>{client.right - client.left, client.bottom - client.top})
         .Add("frame", std::vector<int>{frame.left, frame.top, frame.right, frame.bottom})
         .Add("controls", controls);
