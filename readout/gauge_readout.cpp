@@ -63,28 +63,29 @@ double Scaled(float value, double factor) {
 }  // namespace
 
 GaugeReadout FormatGaugeReadout(const GaugePacket& packet) {
+    using enum ReadoutLine;
     GaugeReadout readout;
-    auto& texts = readout.Texts;
 
-    texts[0] = TextBuilder().Ascii("Time: ").Integer(packet.Time).Ascii(" ms").Text();
+    readout.Text(Time) = TextBuilder().Ascii("Time: ").Integer(packet.Time).Ascii(" ms").Text();
 
-    texts[1].reserve(5 + packet.Car.size());
-    texts[1].append(u"Car: ").append(packet.Car);
+    std::u16string& car = readout.Text(Car);
+    car.reserve(5 + packet.Car.size());
+    car.append(u"Car: ").append(packet.Car);
 
-    texts[2] = TextBuilder().Ascii("Gear: ").Integer(packet.Gear).Text();
+    readout.Text(Gear) = TextBuilder().Ascii("Gear: ").Integer(packet.Gear).Text();
 
-    texts[3] = Fixed("Speed: ", Scaled(packet.Speed, 3.6), " kmh");
-    texts[4] = Fixed("RPM: ", packet.RPM, "");
-    texts[5] = Fixed("Turbo: ", packet.Turbo, " BAR");
-    texts[6] = Fixed("Fuel: ", Scaled(packet.Fuel, 100.0), " %");
-    texts[7] = Fixed("Engine: ", packet.EngTemp, " C");
-    texts[8] = Fixed("Oil: ", packet.OilPress, " BAR");
-    texts[9] = Fixed("Throttle: ", Scaled(packet.Throttle, 100.0), " %");
-    texts[10] = Fixed("Brake: ", Scaled(packet.Brake, 100.0), " %");
-    texts[11] = Fixed("Clutch: ", Scaled(packet.Clutch, 100.0), " %");
+    readout.Text(Speed) = Fixed("Speed: ", Scaled(packet.Speed, 3.6), " kmh");
+    readout.Text(Rpm) = Fixed("RPM: ", packet.RPM, "");
+    readout.Text(Turbo) = Fixed("Turbo: ", packet.Turbo, " BAR");
+    readout.Text(Fuel) = Fixed("Fuel: ", Scaled(packet.Fuel, 100.0), " %");
+    readout.Text(EngineTemperature) = Fixed("Engine: ", packet.EngTemp, " C");
+    readout.Text(OilPressure) = Fixed("Oil: ", packet.OilPress, " BAR");
+    readout.Text(Throttle) = Fixed("Throttle: ", Scaled(packet.Throttle, 100.0), " %");
+    readout.Text(Brake) = Fixed("Brake: ", Scaled(packet.Brake, 100.0), " %");
+    readout.Text(Clutch) = Fixed("Clutch: ", Scaled(packet.Clutch, 100.0), " %");
 
-    for (std::size_t i = 0; i < kIndicatorMasks.size(); ++i) {
-        readout.Indicators[i] = (packet.Flags & kIndicatorMasks[i]) != 0;
+    for (std::size_t i = 0; i < kMarkFlags.size(); ++i) {
+        readout.Marks[i] = (packet.Flags & kMarkFlags[i]) != 0;
     }
     return readout;
 }

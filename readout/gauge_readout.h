@@ -2,33 +2,61 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "telemetry/gauge_flags.h"
 #include "telemetry/gauge_packet.h"
 
-// What the main window shows for one datagram: the texts of static controls
-// 1002..1013 and the marks of check boxes 1014..1025, each indexed by ID minus
-// the first ID of its kind. Every readout is complete; nothing carries over.
+// The twelve lines of text of the readout, in the order the window lists them.
+enum class ReadoutLine : std::uint8_t {
+    Time,
+    Car,
+    Gear,
+    Speed,
+    Rpm,
+    Turbo,
+    Fuel,
+    EngineTemperature,
+    OilPressure,
+    Throttle,
+    Brake,
+    Clutch,
+};
+inline constexpr std::size_t kReadoutLineCount = static_cast<std::size_t>(ReadoutLine::Clutch) + 1;
+
+// The twelve dashboard lights of the readout, in the order the window lists them.
+enum class ReadoutMark : std::uint8_t {
+    Headlights,
+    PitLimiter,
+    FullBeam,
+    ShiftLight,
+    Handbrake,
+    TractionControl,
+    SignalLeft,
+    SignalRight,
+    RedLine,
+    OilWarning,
+    Kilometres,
+    Bar,
+};
+inline constexpr std::size_t kReadoutMarkCount = static_cast<std::size_t>(ReadoutMark::Bar) + 1;
+
+// What the main window shows for one datagram: a text per line and an on/off
+// state per mark. Every readout is complete; nothing carries over.
 struct GaugeReadout {
-    static constexpr int kFirstTextId = 1002;
-    static constexpr int kFirstIndicatorId = 1014;
-    static constexpr std::size_t kTextCount = 12;
-    static constexpr std::size_t kIndicatorCount = 12;
+    std::array<std::u16string, kReadoutLineCount> Texts;  // indexed by ReadoutLine
+    std::array<bool, kReadoutMarkCount> Marks{};          // indexed by ReadoutMark
 
-    std::array<std::u16string, kTextCount> Texts;
-    std::array<bool, kIndicatorCount> Indicators{};
-
-    const std::u16string& TextOf(int controlId) const {
-        return Texts.at(static_cast<std::size_t>(controlId - kFirstTextId));
+    std::u16string& Text(ReadoutLine line) { return Texts[static_cast<std::size_t>(line)]; }
+    const std::u16string& Text(ReadoutLine line) const {
+        return Texts[static_cast<std::size_t>(line)];
     }
-    bool IndicatorOf(int controlId) const {
-        return Indicators.at(static_cast<std::size_t>(controlId - kFirstIndicatorId));
-    }
+    bool Mark(ReadoutMark mark) const { return Marks[static_cast<std::size_t>(mark)]; }
 };
 
-// Bits of GaugePacket::Flags shown by check boxes 1014..1025, in ID order.
-inline constexpr std::array<std::uint16_t, GaugeReadout::kIndicatorCount> kIndicatorMasks = {
+// The bit of GaugePacket::Flags behind each mark, indexed by ReadoutMark.
+inline constexpr std::array<std::uint16_t, kReadoutMarkCount> kMarkFlags = {
     gauge_flags::kHeadlights, gauge_flags::kPitLimiter,  gauge_flags::kFullBeam,
     gauge_flags::kShiftLight, gauge_flags::kHandbrake,   gauge_flags::kTractionControl,
     gauge_flags::kSignalLeft, gauge_flags::kSignalRight, gauge_flags::kRedLine,

@@ -8,18 +8,33 @@
 #include "telemetry/gauge_receiver.h"
 #include "ui/about_dlg.h"
 #include "ui/minimized_icon.h"
+#include "ui/readout_controls.h"
 
 namespace {
 
-// The order in which a tick rewrites the controls.
-constexpr std::array<int, GaugeReadout::kTextCount> kTextUpdateOrder = {
-    IDC_TIME_VALUE, IDC_CAR_NAME, IDC_GEAR,     IDC_SPEED, IDC_RPM,      IDC_FUEL,
-    IDC_CLUTCH,     IDC_BRAKE,    IDC_THROTTLE, IDC_TURBO, IDC_ENG_TEMP, IDC_OIL_PRESS,
+// The order in which a tick rewrites the controls: controls 1002-1006, 1008, 1013,
+// 1012, 1011, 1007, 1009, 1010, then 1014-1016, 1018, 1017, 1019-1025. It is not ID
+// order, and it is kept as it is because every change is seen at once, in this
+// order, by screen readers and anything else watching the window.
+constexpr std::array<ReadoutLine, kReadoutLineCount> kLineUpdateOrder = {
+    ReadoutLine::Time,
+    ReadoutLine::Car,
+    ReadoutLine::Gear,
+    ReadoutLine::Speed,
+    ReadoutLine::Rpm,
+    ReadoutLine::Fuel,
+    ReadoutLine::Clutch,
+    ReadoutLine::Brake,
+    ReadoutLine::Throttle,
+    ReadoutLine::Turbo,
+    ReadoutLine::EngineTemperature,
+    ReadoutLine::OilPressure,
 };
-constexpr std::array<int, GaugeReadout::kIndicatorCount> kIndicatorUpdateOrder = {
-    IDC_HEADLIGHTS,  IDC_PIT_LIMITER,      IDC_FULL_BEAM,   IDC_HANDBRAKE,
-    IDC_SHIFT_LIGHT, IDC_TRACTION_CONTROL, IDC_SIGNAL_LEFT, IDC_SIGNAL_RIGHT,
-    IDC_RED_LINE,    IDC_OIL_WARNING,      IDC_KM,          IDC_BAR,
+constexpr std::array<ReadoutMark, kReadoutMarkCount> kMarkUpdateOrder = {
+    ReadoutMark::Headlights, ReadoutMark::PitLimiter,  ReadoutMark::FullBeam,
+    ReadoutMark::Handbrake,  ReadoutMark::ShiftLight,  ReadoutMark::TractionControl,
+    ReadoutMark::SignalLeft, ReadoutMark::SignalRight, ReadoutMark::RedLine,
+    ReadoutMark::OilWarning, ReadoutMark::Kilometres,  ReadoutMark::Bar,
 };
 
 }  // namespace
@@ -43,12 +58,11 @@ const MessageMap* CDashmereDlg::GetMessageMap() const {
 
 void CDashmereDlg::DoDataExchange(CDataExchange* exchange) {
     CDialog::DoDataExchange(exchange);
-    for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        DDX_Control(exchange, GaugeReadout::kFirstTextId + static_cast<int>(i), m_texts[i]);
+    for (const auto& [line, id] : kLineControls) {
+        DDX_Control(exchange, id, TextControl(line));
     }
-    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
-        DDX_Control(exchange, GaugeReadout::kFirstIndicatorId + static_cast<int>(i),
-                    m_indicators[i]);
+    for (const auto& [mark, id] : kMarkControls) {
+        DDX_Control(exchange, id, MarkControl(mark));
     }
 }
 
@@ -117,12 +131,10 @@ void CDashmereDlg::Tick() {
 }
 
 void CDashmereDlg::Show(const GaugeReadout& readout) {
-    for (const int id : kTextUpdateOrder) {
-        m_texts[static_cast<std::size_t>(id - GaugeReadout::kFirstTextId)].SetWindowText(
-            readout.TextOf(id));
+    for (const ReadoutLine line : kLineUpdateOrder) {
+        TextControl(line).SetWindowText(readout.Text(line));
     }
-    for (const int id : kIndicatorUpdateOrder) {
-        m_indicators[static_cast<std::size_t>(id - GaugeReadout::kFirstIndicatorId)].SetCheck(
-            readout.IndicatorOf(id) ? BST_CHECKED : BST_UNCHECKED);
+    for (const ReadoutMark mark : kMarkUpdateOrder) {
+        MarkControl(mark).SetCheck(readout.Mark(mark) ? BST_CHECKED : BST_UNCHECKED);
     }
 }

@@ -29,11 +29,13 @@ private:
     void AddAboutItemToSystemMenu();
     void Tick();
     void Show(const GaugeReadout& readout);
+    CStatic& TextControl(ReadoutLine line) { return m_texts[static_cast<std::size_t>(line)]; }
+    CButton& MarkControl(ReadoutMark mark) { return m_marks[static_cast<std::size_t>(mark)]; }
 
     CAsyncSocket m_socket;
     std::u16string m_senderAddress;  // of the last datagram taken; not used
     unsigned int m_senderPort = 0;   // of the last datagram taken; not used
     HICON m_hIcon;
-    std::array<CStatic, GaugeReadout::kTextCount> m_texts;            // 1002..1013
-    std::array<CButton, GaugeReadout::kIndicatorCount> m_indicators;  // 1014..1025
+    std::array<CStatic, kReadoutLineCount> m_texts;  // by line; bound in control ID order
+    std::array<CButton, kReadoutMarkCount> m_marks;  // by mark; bound in control ID order
 };

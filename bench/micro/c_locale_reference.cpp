@@ -55,10 +55,10 @@ void FormatCharTexts(const GaugePacket& packet, CharTexts& texts) {
         b[11], std::snprintf(b[11].data(), kSize, "Clutch: %f %%", Wide(packet.Clutch) * 100.0));
 }
 
-std::array<std::u16string, GaugeReadout::kTextCount> FormatWideTexts(const GaugePacket& packet) {
+std::array<std::u16string, kReadoutLineCount> FormatWideTexts(const GaugePacket& packet) {
     CharTexts narrow;
     FormatCharTexts(packet, narrow);
-    std::array<std::u16string, GaugeReadout::kTextCount> wide;
+    std::array<std::u16string, kReadoutLineCount> wide;
     for (std::size_t i = 0; i < wide.size(); ++i) {
         const char* text = narrow.buffers[i].data();
         wide[i].resize(narrow.lengths[i]);

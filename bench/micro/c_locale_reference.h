@@ -29,12 +29,12 @@ struct CharTexts {
     // The longest text is 61 characters ("Throttle: " and 3.4e40 in full).
     static constexpr std::size_t kBufferSize = 64;
 
-    std::array<std::array<char, kBufferSize>, GaugeReadout::kTextCount> buffers;
-    std::array<std::size_t, GaugeReadout::kTextCount> lengths;
+    std::array<std::array<char, kBufferSize>, kReadoutLineCount> buffers;
+    std::array<std::size_t, kReadoutLineCount> lengths;
 };
 
 // The texts as snprintf leaves them: NUL-terminated bytes, nothing allocated.
 void FormatCharTexts(const GaugePacket& packet, CharTexts& texts);
 
 // The same texts widened one byte to one UTF-16 unit, as the readout holds them.
-std::array<std::u16string, GaugeReadout::kTextCount> FormatWideTexts(const GaugePacket& packet);
+std::array<std::u16string, kReadoutLineCount> FormatWideTexts(const GaugePacket& packet);

@@ -17,6 +17,7 @@
 #include "resources/dialogs.h"
 #include "resources/resource_ids.h"
 #include "telemetry/gauge_receiver.h"
+#include "ui/readout_controls.h"
 
 namespace {
 
@@ -77,13 +78,19 @@ public:
             if (control.controlClass == ControlClass::Static) {
                 auto* label = new QLabel(ToQString(control.text), this);
                 label->setFont(readoutFont);
-                m_labels.at(static_cast<std::size_t>(control.id - GaugeReadout::kFirstTextId)) =
-                    label;
+                for (const auto& [line, id] : kLineControls) {
+                    if (id == control.id) {
+                        m_labels[static_cast<std::size_t>(line)] = label;
+                    }
+                }
                 widget = label;
             } else {
                 auto* box = new QCheckBox(ToQString(control.text), this);
-                m_boxes.at(static_cast<std::size_t>(control.id - GaugeReadout::kFirstIndicatorId)) =
-                    box;
+                for (const auto& [mark, id] : kMarkControls) {
+                    if (id == control.id) {
+                        m_boxes[static_cast<std::size_t>(mark)] = box;
+                    }
+                }
                 widget = box;
             }
             widget->setGeometry(PixelsOf(control.bounds, units));
@@ -106,7 +113,7 @@ private:
             m_labels[i]->setText(QString::fromStdU16String(readout.Texts[i]));
         }
         for (std::size_t i = 0; i < m_boxes.size(); ++i) {
-            m_boxes[i]->setChecked(readout.Indicators[i]);
+            m_boxes[i]->setChecked(readout.Marks[i]);
         }
     }
 
@@ -114,8 +121,8 @@ private:
     std::u16string m_senderAddress;
     unsigned int m_senderPort = 0;
     QTimer m_timer;
-    std::array<QLabel*, GaugeReadout::kTextCount> m_labels{};
-    std::array<QCheckBox*, GaugeReadout::kIndicatorCount> m_boxes{};
+    std::array<QLabel*, kReadoutLineCount> m_labels{};    // by ReadoutLine
+    std::array<QCheckBox*, kReadoutMarkCount> m_boxes{};  // by ReadoutMark
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ GaugePacket Zero() { return GaugePacket{}; }
 struct TextCase {
     const char* name;
     GaugePacket packet;
-    int controlId;
+    ReadoutLine line;
     std::u16string_view expected;
 };
 
@@ -33,55 +33,55 @@ GaugePacket With(void (*change)(GaugePacket&)) {
 }
 
 const TextCase kTextCases[] = {
-    {"control: zero time", Zero(), 1002, u"Time: 0 ms"},
-    {"time 250", With([](GaugePacket& p) { p.Time = 250; }), 1002, u"Time: 250 ms"},
-    {"time all ones", With([](GaugePacket& p) { p.Time = -1; }), 1002, u"Time: -1 ms"},
-    {"four-character car", With([](GaugePacket& p) { p.Car = u"ABCD"; }), 1003, u"Car: ABCD"},
-    {"empty car keeps its space", Zero(), 1003, u"Car: "},
-    {"Latin-1 car character", With([](GaugePacket& p) { p.Car = u"\u00E9t\u00E9"; }), 1003,
+    {"control: zero time", Zero(), ReadoutLine::Time, u"Time: 0 ms"},
+    {"time 250", With([](GaugePacket& p) { p.Time = 250; }), ReadoutLine::Time, u"Time: 250 ms"},
+    {"time all ones", With([](GaugePacket& p) { p.Time = -1; }), ReadoutLine::Time, u"Time: -1 ms"},
+    {"four-character car", With([](GaugePacket& p) { p.Car = u"ABCD"; }), ReadoutLine::Car, u"Car: ABCD"},
+    {"empty car keeps its space", Zero(), ReadoutLine::Car, u"Car: "},
+    {"Latin-1 car character", With([](GaugePacket& p) { p.Car = u"\u00E9t\u00E9"; }), ReadoutLine::Car,
      u"Car: \u00E9t\u00E9"},
-    {"markup in the car name is just text", With([](GaugePacket& p) { p.Car = u"<b>"; }), 1003,
+    {"markup in the car name is just text", With([](GaugePacket& p) { p.Car = u"<b>"; }), ReadoutLine::Car,
      u"Car: <b>"},
-    {"gear 0", Zero(), 1004, u"Gear: 0"},
-    {"gear 255", With([](GaugePacket& p) { p.Gear = 255; }), 1004, u"Gear: 255"},
-    {"speed converted to km/h", With([](GaugePacket& p) { p.Speed = 10.0F; }), 1005,
+    {"gear 0", Zero(), ReadoutLine::Gear, u"Gear: 0"},
+    {"gear 255", With([](GaugePacket& p) { p.Gear = 255; }), ReadoutLine::Gear, u"Gear: 255"},
+    {"speed converted to km/h", With([](GaugePacket& p) { p.Speed = 10.0F; }), ReadoutLine::Speed,
      u"Speed: 36.000000 kmh"},
-    {"negative speed", With([](GaugePacket& p) { p.Speed = -2.5F; }), 1005,
+    {"negative speed", With([](GaugePacket& p) { p.Speed = -2.5F; }), ReadoutLine::Speed,
      u"Speed: -9.000000 kmh"},
-    {"rpm with a fraction", With([](GaugePacket& p) { p.RPM = 850.5F; }), 1006,
+    {"rpm with a fraction", With([](GaugePacket& p) { p.RPM = 850.5F; }), ReadoutLine::Rpm,
      u"RPM: 850.500000"},
     {"huge rpm written out in full",
-     With([](GaugePacket& p) { p.RPM = 3.0e38F; }), 1006,
+     With([](GaugePacket& p) { p.RPM = 3.0e38F; }), ReadoutLine::Rpm,
      u"RPM: 300000000549775575777803994281145270272.000000"},
-    {"turbo vacuum", With([](GaugePacket& p) { p.Turbo = -0.953125F; }), 1007,
+    {"turbo vacuum", With([](GaugePacket& p) { p.Turbo = -0.953125F; }), ReadoutLine::Turbo,
      u"Turbo: -0.953125 BAR"},
-    {"fuel as a percentage, one sign", With([](GaugePacket& p) { p.Fuel = 0.5F; }), 1008,
+    {"fuel as a percentage, one sign", With([](GaugePacket& p) { p.Fuel = 0.5F; }), ReadoutLine::Fuel,
      u"Fuel: 50.000000 %"},
-    {"fuel unclamped", With([](GaugePacket& p) { p.Fuel = 1.5F; }), 1008,
+    {"fuel unclamped", With([](GaugePacket& p) { p.Fuel = 1.5F; }), ReadoutLine::Fuel,
      u"Fuel: 150.000000 %"},
-    {"engine below zero", With([](GaugePacket& p) { p.EngTemp = -5.25F; }), 1009,
+    {"engine below zero", With([](GaugePacket& p) { p.EngTemp = -5.25F; }), ReadoutLine::EngineTemperature,
      u"Engine: -5.250000 C"},
-    {"oil pressure", With([](GaugePacket& p) { p.OilPress = 10.5F; }), 1010,
+    {"oil pressure", With([](GaugePacket& p) { p.OilPress = 10.5F; }), ReadoutLine::OilPressure,
      u"Oil: 10.500000 BAR"},
-    {"throttle", With([](GaugePacket& p) { p.Throttle = 1.0F; }), 1011,
+    {"throttle", With([](GaugePacket& p) { p.Throttle = 1.0F; }), ReadoutLine::Throttle,
      u"Throttle: 100.000000 %"},
-    {"brake", With([](GaugePacket& p) { p.Brake = 0.25F; }), 1012, u"Brake: 25.000000 %"},
-    {"clutch scaled in double precision", With([](GaugePacket& p) { p.Clutch = 0.1F; }), 1013,
+    {"brake", With([](GaugePacket& p) { p.Brake = 0.25F; }), ReadoutLine::Brake, u"Brake: 25.000000 %"},
+    {"clutch scaled in double precision", With([](GaugePacket& p) { p.Clutch = 0.1F; }), ReadoutLine::Clutch,
      u"Clutch: 10.000000 %"},
     {"smallest subnormal rounds to zero",
-     With([](GaugePacket& p) { p.RPM = std::numeric_limits<float>::denorm_min(); }), 1006,
+     With([](GaugePacket& p) { p.RPM = std::numeric_limits<float>::denorm_min(); }), ReadoutLine::Rpm,
      u"RPM: 0.000000"},
-    {"negative zero keeps its sign", With([](GaugePacket& p) { p.Turbo = -0.0F; }), 1007,
+    {"negative zero keeps its sign", With([](GaugePacket& p) { p.Turbo = -0.0F; }), ReadoutLine::Turbo,
      u"Turbo: -0.000000 BAR"},
     {"not a number", With([](GaugePacket& p) { p.Speed = std::numeric_limits<float>::quiet_NaN(); }),
-     1005, u"Speed: nan kmh"},
+     ReadoutLine::Speed, u"Speed: nan kmh"},
     {"negative not a number",
-     With([](GaugePacket& p) { p.Fuel = -std::numeric_limits<float>::quiet_NaN(); }), 1008,
+     With([](GaugePacket& p) { p.Fuel = -std::numeric_limits<float>::quiet_NaN(); }), ReadoutLine::Fuel,
      u"Fuel: -nan %"},
     {"infinity", With([](GaugePacket& p) { p.Brake = std::numeric_limits<float>::infinity(); }),
-     1012, u"Brake: inf %"},
+     ReadoutLine::Brake, u"Brake: inf %"},
     {"negative infinity",
-     With([](GaugePacket& p) { p.OilPress = -std::numeric_limits<float>::infinity(); }), 1010,
+     With([](GaugePacket& p) { p.OilPress = -std::numeric_limits<float>::infinity(); }), ReadoutLine::OilPressure,
      u"Oil: -inf BAR"},
 };
 
@@ -96,7 +96,7 @@ TEST(FormatGaugeReadoutTest, RunsUnderTheRequestedLocale) {
 TEST(FormatGaugeReadoutTest, TextsFollowTheirTemplates) {
     for (const TextCase& testCase : kTextCases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(FormatGaugeReadout(testCase.packet).TextOf(testCase.controlId),
+        EXPECT_EQ(FormatGaugeReadout(testCase.packet).Text(testCase.line),
                   testCase.expected);
     }
 }
@@ -104,7 +104,7 @@ TEST(FormatGaugeReadoutTest, TextsFollowTheirTemplates) {
 struct FlagsCase {
     const char* name;
     std::uint16_t flags;
-    std::array<bool, 12> expected;  // check boxes 1014..1025
+    std::array<bool, kReadoutMarkCount> expected;  // by ReadoutMark
 };
 
 const FlagsCase kFlagsCases[] = {
@@ -127,7 +127,7 @@ TEST(FormatGaugeReadoutTest, IndicatorsFollowTheirBits) {
         SCOPED_TRACE(testCase.name);
         GaugePacket packet;
         packet.Flags = testCase.flags;
-        EXPECT_EQ(FormatGaugeReadout(packet).Indicators, testCase.expected);
+        EXPECT_EQ(FormatGaugeReadout(packet).Marks, testCase.expected);
     }
 }
 
@@ -166,8 +166,8 @@ TEST(FormatGaugeReadoutTest, TextsEqualTheCLibrarysForRandomDatagrams) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(readout.Texts[i], Widen(expected[i])) << "iteration " << iteration;
         }
-        for (std::size_t i = 0; i < kIndicatorMasks.size(); ++i) {
-            ASSERT_EQ(readout.Indicators[i], (packet->Flags & kIndicatorMasks[i]) != 0);
+        for (std::size_t i = 0; i < kMarkFlags.size(); ++i) {
+            ASSERT_EQ(readout.Marks[i], (packet->Flags & kMarkFlags[i]) != 0);
         }
     }
 }

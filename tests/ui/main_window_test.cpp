@@ -4,6 +4,7 @@
 #include "readout/gauge_readout.h"
 #include "resources/resource_ids.h"
 #include "tests/ui/main_window_fixture.h"
+#include "ui/readout_controls.h"
 
 GaugePacket RealisticPacket() {
     GaugePacket packet;
@@ -58,12 +59,11 @@ TEST_F(MainWindowTest, OneDatagramRewritesAllTwentyFourControlsAndTheyStay) {
         Send(packet);
         ASSERT_TRUE(WaitForTime(window, packet.Time));
         QTest::qWait(100);  // ten ticks with nothing new: the values stay
-        for (int id = 1002; id <= 1013; ++id) {
-            EXPECT_EQ(TextOf(window, id).toStdU16String(), expected.TextOf(id)) << id;
+        for (const auto& [line, id] : kLineControls) {
+            EXPECT_EQ(TextOf(window, id).toStdU16String(), expected.Text(line)) << id;
         }
-        for (int id = 1014; id <= 1025; ++id) {
-            EXPECT_EQ(CheckOf(window, id), expected.IndicatorOf(id) ? BST_CHECKED : BST_UNCHECKED)
-                << id;
+        for (const auto& [mark, id] : kMarkControls) {
+            EXPECT_EQ(CheckOf(window, id), expected.Mark(mark) ? BST_CHECKED : BST_UNCHECKED) << id;
         }
     });
 }
@@ -250,20 +250,20 @@ TEST_F(MainWindowTest, ScreenReadersHearEveryControlWithItsCurrentState) {
     Run([&](DialogWindow& window) {
         Send(packet);
         ASSERT_TRUE(WaitForTime(window, packet.Time));
-        for (int id = 1002; id <= 1013; ++id) {
+        for (const auto& [line, id] : kLineControls) {
             QAccessibleInterface* text =
                 QAccessible::queryAccessibleInterface(&window.Control(id)->Widget());
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->role(), QAccessible::StaticText) << id;
-            EXPECT_EQ(text->text(QAccessible::Name).toStdU16String(), expected.TextOf(id)) << id;
+            EXPECT_EQ(text->text(QAccessible::Name).toStdU16String(), expected.Text(line)) << id;
         }
-        for (int id = 1014; id <= 1025; ++id) {
+        for (const auto& [mark, id] : kMarkControls) {
             QAccessibleInterface* box =
                 QAccessible::queryAccessibleInterface(&window.Control(id)->Widget());
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->role(), QAccessible::CheckBox) << id;
             EXPECT_EQ(box->text(QAccessible::Name), window.Control(id)->Text()) << id;
-            EXPECT_EQ(box->state().checked != 0, expected.IndicatorOf(id)) << id;
+            EXPECT_EQ(box->state().checked != 0, expected.Mark(mark)) << id;
         }
     });
 }

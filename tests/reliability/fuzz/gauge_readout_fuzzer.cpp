@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto real = [data](std::size_t offset) {
         return static_cast<double>(FieldAt<float>(data, offset));
     };
-    const std::string expected[GaugeReadout::kTextCount] = {
+    const std::string expected[kReadoutLineCount] = {
         FormatInCLocale("Time: %d ms", FieldAt<std::int32_t>(data, 0)),
         car,
         FormatInCLocale("Gear: %d", data[10]),
@@ -87,15 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FormatInCLocale("Brake: %f %%", real(52) * 100.0),
         FormatInCLocale("Clutch: %f %%", real(56) * 100.0),
     };
-    for (std::size_t i = 0; i < GaugeReadout::kTextCount; ++i) {
+    for (std::size_t i = 0; i < kReadoutLineCount; ++i) {
         // A car name's byte above 0x7F is the one character U+0080..U+00FF.
         if (readout.Texts[i] != Widen(expected[i])) {
             Fail("text", readout.Texts[i], expected[i]);
         }
     }
     const auto flags = FieldAt<std::uint16_t>(data, 8);
-    for (std::size_t i = 0; i < GaugeReadout::kIndicatorCount; ++i) {
-        if (readout.Indicators[i] != ((flags & kIndicatorMasks[i]) != 0)) {
+    for (std::size_t i = 0; i < kReadoutMarkCount; ++i) {
+        if (readout.Marks[i] != ((flags & kMarkFlags[i]) != 0)) {
             std::fprintf(stderr, "indicator %zu is wrong for flags 0x%04x\n", i, flags);
             std::abort();
         }
