@@ -125,6 +125,11 @@ class WinePrefix:
         if done.returncode != 0:
             raise RuntimeError(f"{' '.join(command)} failed ({done.returncode}): "
                                f"{done.stdout[-2000:]}{done.stderr[-2000:]}")
+        return done.stdout
+
+    def exit_code(self, *command):
+        """What `command` ends with, for a command that may fail."""
+        return subprocess.run(command, env=self.env, capture_output=True, timeout=300).returncode
 
     def start(self, executable, **pipes):
         return subprocess.Popen(["wine", str(executable)], env=self.env, **pipes)

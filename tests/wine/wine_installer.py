@@ -1,0 +1,184 @@
+"""The Windows installer under Wine: the MSI that `--target package` builds installs
+per machine, the installed program runs, a second install of the same version and
+an older version over a newer one do no harm, a newer one replaces an older one, and
+uninstalling leaves nothing of Dashmere's behind. The newer version is the same MSI
+built again as 1.1.0.0 (Windows Installer compares the first three fields only).
+
+Usage: python3 wine_installer.py --source DIR --work DIR [--keep]"""
+
+import argparse
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, str(HERE))
+import wine_end_to_end as wine  # noqa: E402
+
+e2e = wine.e2e
+check = wine.check
+VERSION = "1.0.0.1"
+NEWER = "1.1.0.0"
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+PRODUCTS = r"HKLM\Software\Classes\Installer\Products"
+
+
+def build(source, build_dir):
+    subprocess.run(["cmake", "--preset", "mingw", "-B", str(build_dir)], cwd=source, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(build_dir), "-j2", "--target", "package",
+                    "dashmere_wine_probe"], cwd=source, check=True, stdout=subprocess.DEVNULL)
+    msi = build_dir / f"dashmere-{VERSION}-x64.msi"
+    # The newer version: the same package source with another version.
+    stage = build_dir / "packaging" / "windows" / "msi"
+    wxs = (stage / "dashmere.wxs").read_text(encoding="utf-8")
+    newer_wxs = stage / "dashmere-newer.wxs"
+    newer_wxs.write_text(wxs.replace(f'Version="{VERSION}"', f'Version="{NEWER}"'),
+                         encoding="utf-8")
+    newer = build_dir / f"dashmere-{NEWER}-x64.msi"
+    subprocess.run(["wixl", "--arch", "x64", "--output", str(newer), newer_wxs.name], cwd=stage,
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return (msi, newer, build_dir / "app" / "dashmere.exe",
+            build_dir / "tests" / "wine" / "dashmere-wine-probe.exe")
+
+
+def registry_keys(prefix, root):
+    """Every key under `root` with its values, as `reg query /s` lists them."""
+    keys = {}
+    current = None
+    for line in prefix.run("wine", "reg", "query", root, "/s").splitlines():
+        if line.startswith("HKEY_"):
+            current = keys.setdefault(line.strip(), {})
+        elif current is not None and line.startswith("    "):
+            parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
+            current[parts[0]] = parts[2] if len(parts) == 3 else ""
+    return keys
+
+
+def ours(prefix, root):
+    return {k: v for k, v in registry_keys(prefix, root).items()
+            if v.get("DisplayName") == "Dashmere" or v.get("ProductName") == "Dashmere"}
+
+
+class Installation:
+    def __init__(self, prefix):
+        self.prefix = prefix
+        drive = prefix.path / "drive_c"
+        self.folder = drive / "Program Files" / "Dashmere"
+        self.drive = drive
+
+    def msiexec(self, *arguments):
+        return self.prefix.exit_code("wine", "msiexec", *arguments, "/qn")
+
+    def shortcut(self):
+        # Per machine the shortcut belongs in the all-users Start menu; Wine's
+        # installer puts it in the user's.
+        programs = pathlib.Path("Microsoft", "Windows", "Start Menu", "Programs", "Dashmere.lnk")
+        places = [self.drive / "ProgramData" / programs] + \
+            list((self.drive / "users").glob(f"*/AppData/Roaming/{programs.as_posix()}"))
+        return next((place for place in places if place.exists()), None)
+
+    def entries(self):
+        return ours(self.prefix, UNINSTALL)
+
+    def installed_checks(self, version, program_exe, source, how):
+        exe = self.folder / "dashmere.exe"
+        check(exe.exists() and exe.read_bytes() == program_exe.read_bytes(),
+              f"{how}: Program Files\\Dashmere\\dashmere.exe is the built program")
+        licence = self.folder / "LICENSE.txt"
+        check(licence.exists() and licence.read_bytes() == (source / "LICENSE").read_bytes(),
+              f"{how}: the licence is installed beside it")
+        link = self.shortcut()
+        target = "Program Files\\Dashmere\\dashmere.exe"
+        data = link.read_bytes() if link is not None else b""
+        def holds(text):
+            return text.encode("utf-16-le") in data or text.encode("latin-1") in data
+        check(holds(target), f"{how}: the Start menu has a Dashmere shortcut to it ({link})")
+        check(holds("dashmere.ico"), f"{how}: the shortcut has the program's icon")
+        entries = self.entries()
+        values = next(iter(entries.values()), {})
+        check(len(entries) == 1 and values.get("DisplayVersion") == version
+              and values.get("Publisher") == "The Dashmere developers"
+              and values.get("UninstallString", "").startswith("MsiExec.exe /X"),
+              f"{how}: one Apps & features entry, Dashmere {version} by The Dashmere developers, "
+              f"that uninstalls: {values}")
+        products = ours(self.prefix, PRODUCTS)
+        icon = next(iter(products.values()), {}).get("ProductIcon", "")
+        icon_file = self.prefix.path / "drive_c" / icon[3:].replace("\\", "/") if icon else None
+        check(len(products) == 1 and icon_file is not None and icon_file.exists()
+              and icon_file.read_bytes() == (source / "resources" / "icon" / "dashmere.ico").read_bytes(),
+              f"{how}: the entry's icon is icon 128 ({icon})")
+
+    def gone_checks(self, how):
+        check(not self.folder.exists(), f"{how}: Program Files\\Dashmere is gone")
+        check(self.shortcut() is None, f"{how}: the shortcut is gone")
+        check(not self.entries() and not ours(self.prefix, PRODUCTS),
+              f"{how}: no Apps & features entry or installer record is left")
+        left = [k for k in registry_keys(self.prefix, r"HKLM\Software")
+                if "dashmere" in k.lower()] + \
+            [k for k in registry_keys(self.prefix, r"HKCU\Software") if "dashmere" in k.lower()]
+        check(not left, f"{how}: no registry key of Dashmere's is left: {left}")
+
+
+def run_installed(prefix, installation, probe_exe, cases):
+    program_exe = installation.folder / "dashmere.exe"
+    with wine.running(prefix, program_exe, probe_exe) as (program, probe):
+        main = probe.ask("wait-window", 30000, "Dashmere")["window"]
+        if not check(main != 0, "the installed program's window maps"):
+            return
+        realistic = cases["cases"][0]
+        e2e.send(e2e.encode(realistic["packet"]))
+        check(e2e.wait_for(lambda: wine.shows(probe, main, realistic), 5),
+              f"the installed program shows the readout table: {realistic['name']}")
+        wine.escape_ends(probe, program, main, "the installed program")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", type=pathlib.Path, required=True)
+    parser.add_argument("--work", type=pathlib.Path, required=True)
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    args.work.mkdir(parents=True, exist_ok=True)
+    source = args.source.resolve()
+    cases = e2e.load_cases()
+    with wine.timed("cross build and packages"):
+        msi, newer, program_exe, probe_exe = build(source, args.work.resolve() / "mingw")
+
+    with e2e.Xvfb() as x:
+        prefix = wine.WinePrefix(args.work.resolve() / "prefix", x.display)
+        try:
+            with wine.timed("fresh Wine prefix"):
+                prefix.create()
+            installation = Installation(prefix)
+            with wine.timed("install, run, install again, uninstall"):
+                check(installation.msiexec("/i", str(msi)) == 0, f"msiexec /i {msi.name} /qn installs")
+                installation.installed_checks(VERSION, program_exe, source, "installed")
+                run_installed(prefix, installation, probe_exe, cases)
+                check(installation.msiexec("/i", str(msi)) == 0,
+                      "installing the same version again succeeds")
+                installation.installed_checks(VERSION, program_exe, source, "installed twice")
+                check(installation.msiexec("/x", str(msi)) == 0, f"msiexec /x {msi.name} /qn uninstalls")
+                installation.gone_checks("uninstalled")
+            with wine.timed("upgrade, downgrade, uninstall"):
+                installation.msiexec("/i", str(msi))
+                check(installation.msiexec("/i", str(newer)) == 0, f"{NEWER} installs over {VERSION}")
+                installation.installed_checks(NEWER, program_exe, source, f"{NEWER} over {VERSION}")
+                check(installation.msiexec("/i", str(msi)) != 0,
+                      f"{VERSION} refuses to install over {NEWER}")
+                installation.installed_checks(NEWER, program_exe, source, f"{VERSION} over {NEWER}")
+                check(installation.msiexec("/x", str(newer)) == 0, f"msiexec /x uninstalls {NEWER}")
+                installation.gone_checks(f"{NEWER} uninstalled")
+        finally:
+            prefix.kill()
+            if not args.keep:
+                shutil.rmtree(prefix.path, ignore_errors=True)
+    print(f"\n{len(wine.failures)} check(s) failed" if wine.failures else "\nall checks passed")
+    return 1 if wine.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
