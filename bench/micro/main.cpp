@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "bench/micro/bench_datagrams.h"
-#include "bench/micro/c_locale_reference.h"
 #include "bench/micro/ratio_reporter.h"
 #include "readout/gauge_readout.h"
+#include "tests/support/c_locale_printf.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 bool ReferenceMatchesReadout(const BenchDatagrams& set) {
     const ScopedCLocale cLocale;
     for (std::size_t i = 0; i < set.packets.size(); ++i) {
-        if (FormatWideTexts(set.packets[i]) != FormatGaugeReadout(set.packets[i]).Texts) {
+        if (PrintfReadoutTexts(set.packets[i]) != FormatGaugeReadout(set.packets[i]).Texts) {
             std::fprintf(stderr, "datagram %zu: the readout and the snprintf reference differ\n",
                          i);
             return false;

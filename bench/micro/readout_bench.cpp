@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/micro/bench_datagrams.h"
-#include "bench/micro/c_locale_reference.h"
 #include "readout/gauge_readout.h"
 #include "telemetry/gauge_packet.h"
+#include "tests/support/c_locale_printf.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void BM_SnprintfReference(benchmark::State& state) {
     const ScopedCLocale cLocale;
     std::size_t index = 0;
     for (auto _ : state) {
-        auto texts = FormatWideTexts(set.packets[index]);
+        auto texts = PrintfReadoutTexts(set.packets[index]);
         benchmark::DoNotOptimize(texts);
         index = BenchDatagrams::NextIndex(index);
     }
@@ -66,10 +66,10 @@ BENCHMARK(BM_SnprintfReference);
 void BM_SnprintfCharBuffers(benchmark::State& state) {
     const BenchDatagrams& set = SharedBenchDatagrams();
     const ScopedCLocale cLocale;
-    CharTexts texts;
+    PrintfTexts texts;
     std::size_t index = 0;
     for (auto _ : state) {
-        FormatCharTexts(set.packets[index], texts);
+        FormatWithPrintf(set.packets[index], texts);
         benchmark::DoNotOptimize(texts);
         benchmark::ClobberMemory();
         index = BenchDatagrams::NextIndex(index);

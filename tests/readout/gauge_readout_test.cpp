@@ -17,7 +17,9 @@ namespace {
 // The process locale the suite runs under, from --locale=NAME (default "C").
 std::string g_locale = "C";
 
-GaugePacket Zero() { return GaugePacket{}; }
+GaugePacket Zero() {
+    return GaugePacket{};
+}
 
 struct TextCase {
     const char* name;
@@ -36,12 +38,13 @@ const TextCase kTextCases[] = {
     {"control: zero time", Zero(), ReadoutLine::Time, u"Time: 0 ms"},
     {"time 250", With([](GaugePacket& p) { p.Time = 250; }), ReadoutLine::Time, u"Time: 250 ms"},
     {"time all ones", With([](GaugePacket& p) { p.Time = -1; }), ReadoutLine::Time, u"Time: -1 ms"},
-    {"four-character car", With([](GaugePacket& p) { p.Car = u"ABCD"; }), ReadoutLine::Car, u"Car: ABCD"},
+    {"four-character car", With([](GaugePacket& p) { p.Car = u"ABCD"; }), ReadoutLine::Car,
+     u"Car: ABCD"},
     {"empty car keeps its space", Zero(), ReadoutLine::Car, u"Car: "},
-    {"Latin-1 car character", With([](GaugePacket& p) { p.Car = u"\u00E9t\u00E9"; }), ReadoutLine::Car,
-     u"Car: \u00E9t\u00E9"},
-    {"markup in the car name is just text", With([](GaugePacket& p) { p.Car = u"<b>"; }), ReadoutLine::Car,
-     u"Car: <b>"},
+    {"Latin-1 car character", With([](GaugePacket& p) { p.Car = u"\u00E9t\u00E9"; }),
+     ReadoutLine::Car, u"Car: \u00E9t\u00E9"},
+    {"markup in the car name is just text", With([](GaugePacket& p) { p.Car = u"<b>"; }),
+     ReadoutLine::Car, u"Car: <b>"},
     {"gear 0", Zero(), ReadoutLine::Gear, u"Gear: 0"},
     {"gear 255", With([](GaugePacket& p) { p.Gear = 255; }), ReadoutLine::Gear, u"Gear: 255"},
     {"speed converted to km/h", With([](GaugePacket& p) { p.Speed = 10.0F; }), ReadoutLine::Speed,
@@ -50,39 +53,40 @@ const TextCase kTextCases[] = {
      u"Speed: -9.000000 kmh"},
     {"rpm with a fraction", With([](GaugePacket& p) { p.RPM = 850.5F; }), ReadoutLine::Rpm,
      u"RPM: 850.500000"},
-    {"huge rpm written out in full",
-     With([](GaugePacket& p) { p.RPM = 3.0e38F; }), ReadoutLine::Rpm,
-     u"RPM: 300000000549775575777803994281145270272.000000"},
+    {"huge rpm written out in full", With([](GaugePacket& p) { p.RPM = 3.0e38F; }),
+     ReadoutLine::Rpm, u"RPM: 300000000549775575777803994281145270272.000000"},
     {"turbo vacuum", With([](GaugePacket& p) { p.Turbo = -0.953125F; }), ReadoutLine::Turbo,
      u"Turbo: -0.953125 BAR"},
-    {"fuel as a percentage, one sign", With([](GaugePacket& p) { p.Fuel = 0.5F; }), ReadoutLine::Fuel,
-     u"Fuel: 50.000000 %"},
+    {"fuel as a percentage, one sign", With([](GaugePacket& p) { p.Fuel = 0.5F; }),
+     ReadoutLine::Fuel, u"Fuel: 50.000000 %"},
     {"fuel unclamped", With([](GaugePacket& p) { p.Fuel = 1.5F; }), ReadoutLine::Fuel,
      u"Fuel: 150.000000 %"},
-    {"engine below zero", With([](GaugePacket& p) { p.EngTemp = -5.25F; }), ReadoutLine::EngineTemperature,
-     u"Engine: -5.250000 C"},
+    {"engine below zero", With([](GaugePacket& p) { p.EngTemp = -5.25F; }),
+     ReadoutLine::EngineTemperature, u"Engine: -5.250000 C"},
     {"oil pressure", With([](GaugePacket& p) { p.OilPress = 10.5F; }), ReadoutLine::OilPressure,
      u"Oil: 10.500000 BAR"},
     {"throttle", With([](GaugePacket& p) { p.Throttle = 1.0F; }), ReadoutLine::Throttle,
      u"Throttle: 100.000000 %"},
-    {"brake", With([](GaugePacket& p) { p.Brake = 0.25F; }), ReadoutLine::Brake, u"Brake: 25.000000 %"},
-    {"clutch scaled in double precision", With([](GaugePacket& p) { p.Clutch = 0.1F; }), ReadoutLine::Clutch,
-     u"Clutch: 10.000000 %"},
+    {"brake", With([](GaugePacket& p) { p.Brake = 0.25F; }), ReadoutLine::Brake,
+     u"Brake: 25.000000 %"},
+    {"clutch scaled in double precision", With([](GaugePacket& p) { p.Clutch = 0.1F; }),
+     ReadoutLine::Clutch, u"Clutch: 10.000000 %"},
     {"smallest subnormal rounds to zero",
-     With([](GaugePacket& p) { p.RPM = std::numeric_limits<float>::denorm_min(); }), ReadoutLine::Rpm,
-     u"RPM: 0.000000"},
-    {"negative zero keeps its sign", With([](GaugePacket& p) { p.Turbo = -0.0F; }), ReadoutLine::Turbo,
-     u"Turbo: -0.000000 BAR"},
-    {"not a number", With([](GaugePacket& p) { p.Speed = std::numeric_limits<float>::quiet_NaN(); }),
+     With([](GaugePacket& p) { p.RPM = std::numeric_limits<float>::denorm_min(); }),
+     ReadoutLine::Rpm, u"RPM: 0.000000"},
+    {"negative zero keeps its sign", With([](GaugePacket& p) { p.Turbo = -0.0F; }),
+     ReadoutLine::Turbo, u"Turbo: -0.000000 BAR"},
+    {"not a number",
+     With([](GaugePacket& p) { p.Speed = std::numeric_limits<float>::quiet_NaN(); }),
      ReadoutLine::Speed, u"Speed: nan kmh"},
     {"negative not a number",
-     With([](GaugePacket& p) { p.Fuel = -std::numeric_limits<float>::quiet_NaN(); }), ReadoutLine::Fuel,
-     u"Fuel: -nan %"},
+     With([](GaugePacket& p) { p.Fuel = -std::numeric_limits<float>::quiet_NaN(); }),
+     ReadoutLine::Fuel, u"Fuel: -nan %"},
     {"infinity", With([](GaugePacket& p) { p.Brake = std::numeric_limits<float>::infinity(); }),
      ReadoutLine::Brake, u"Brake: inf %"},
     {"negative infinity",
-     With([](GaugePacket& p) { p.OilPress = -std::numeric_limits<float>::infinity(); }), ReadoutLine::OilPressure,
-     u"Oil: -inf BAR"},
+     With([](GaugePacket& p) { p.OilPress = -std::numeric_limits<float>::infinity(); }),
+     ReadoutLine::OilPressure, u"Oil: -inf BAR"},
 };
 
 // Guards the locale run: under a comma locale the C library itself must write a
@@ -96,8 +100,7 @@ TEST(FormatGaugeReadoutTest, RunsUnderTheRequestedLocale) {
 TEST(FormatGaugeReadoutTest, TextsFollowTheirTemplates) {
     for (const TextCase& testCase : kTextCases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(FormatGaugeReadout(testCase.packet).Text(testCase.line),
-                  testCase.expected);
+        EXPECT_EQ(FormatGaugeReadout(testCase.packet).Text(testCase.line), testCase.expected);
     }
 }
 
@@ -109,16 +112,19 @@ struct FlagsCase {
 
 const FlagsCase kFlagsCases[] = {
     {"no bits", 0x0000, {}},
-    {"shift light, headlights, KM", 0x4021,
+    {"shift light, headlights, KM",
+     0x4021,
      {true, false, false, true, false, false, false, false, false, false, true, false}},
     {"unshown bits 10-13 check nothing", 0x3C00, {}},
-    {"every bit", 0xFFFF,
-     {true, true, true, true, true, true, true, true, true, true, true, true}},
-    {"pit limiter, handbrake, signals", 0x00CC,
+    {"every bit", 0xFFFF, {true, true, true, true, true, true, true, true, true, true, true, true}},
+    {"pit limiter, handbrake, signals",
+     0x00CC,
      {false, true, false, false, true, false, true, true, false, false, false, false}},
-    {"red line, oil warning, BAR", 0x8300,
+    {"red line, oil warning, BAR",
+     0x8300,
      {false, false, false, false, false, false, false, false, true, true, false, true}},
-    {"full beam, traction control", 0x0012,
+    {"full beam, traction control",
+     0x0012,
      {false, false, true, false, false, true, false, false, false, false, false, false}},
 };
 
@@ -129,6 +135,13 @@ TEST(FormatGaugeReadoutTest, IndicatorsFollowTheirBits) {
         packet.Flags = testCase.flags;
         EXPECT_EQ(FormatGaugeReadout(packet).Marks, testCase.expected);
     }
+}
+
+// The C library's texts in "C"; only the reference switches locale, the readout
+// runs in the process locale.
+std::array<std::u16string, kReadoutLineCount> ReferenceTexts(const GaugePacket& packet) {
+    const ScopedCLocale cLocale;
+    return PrintfReadoutTexts(packet);
 }
 
 // Random bit patterns for every field, NaNs, infinities and subnormals included,
@@ -144,27 +157,9 @@ TEST(FormatGaugeReadoutTest, TextsEqualTheCLibrarysForRandomDatagrams) {
         ASSERT_TRUE(packet.has_value());
         const GaugeReadout readout = FormatGaugeReadout(*packet);
 
-        std::string car;
-        for (const char16_t c : packet->Car) {
-            car.push_back(static_cast<char>(c));
-        }
-        const auto d = [](float v) { return static_cast<double>(v); };
-        const std::array<std::string, 12> expected = {
-            FormatInCLocale("Time: %d ms", packet->Time),
-            "Car: " + car,
-            FormatInCLocale("Gear: %d", packet->Gear),
-            FormatInCLocale("Speed: %f kmh", d(packet->Speed) * 3.6),
-            FormatInCLocale("RPM: %f", d(packet->RPM)),
-            FormatInCLocale("Turbo: %f BAR", d(packet->Turbo)),
-            FormatInCLocale("Fuel: %f %%", d(packet->Fuel) * 100.0),
-            FormatInCLocale("Engine: %f C", d(packet->EngTemp)),
-            FormatInCLocale("Oil: %f BAR", d(packet->OilPress)),
-            FormatInCLocale("Throttle: %f %%", d(packet->Throttle) * 100.0),
-            FormatInCLocale("Brake: %f %%", d(packet->Brake) * 100.0),
-            FormatInCLocale("Clutch: %f %%", d(packet->Clutch) * 100.0),
-        };
+        const auto expected = ReferenceTexts(*packet);
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_EQ(readout.Texts[i], Widen(expected[i])) << "iteration " << iteration;
+            ASSERT_EQ(readout.Texts[i], expected[i]) << "iteration " << iteration;
         }
         for (std::size_t i = 0; i < kMarkFlags.size(); ++i) {
             ASSERT_EQ(readout.Marks[i], (packet->Flags & kMarkFlags[i]) != 0);

@@ -4,6 +4,7 @@
 // fields read straight out of the bytes, and the indicator marks of the flag bits.
 // The process runs under a comma-decimal locale when one is installed, so that a
 // formatter that followed the process locale would be caught too.
+#include <array>
 #include <bit>
 #include <clocale>
 #include <cstddef>
@@ -30,14 +31,38 @@ T FieldAt(const std::uint8_t* data, std::size_t offset) {
     return value;
 }
 
-[[noreturn]] void Fail(const char* what, const std::u16string& actual,
-                       const std::string& expected) {
+// The fields read straight out of the bytes, without the decoder under test.
+GaugePacket FieldsOf(const std::uint8_t* data) {
+    GaugePacket fields;
+    fields.Time = FieldAt<std::int32_t>(data, 0);
+    for (std::size_t i = 4; i < 8 && data[i] != 0; ++i) {
+        fields.Car.push_back(data[i]);  // a byte above 0x7F is the one character U+0080..U+00FF
+    }
+    fields.Gear = data[10];
+    fields.Speed = FieldAt<float>(data, 12);
+    fields.RPM = FieldAt<float>(data, 16);
+    fields.Turbo = FieldAt<float>(data, 20);
+    fields.EngTemp = FieldAt<float>(data, 24);
+    fields.Fuel = FieldAt<float>(data, 28);
+    fields.OilPress = FieldAt<float>(data, 32);
+    fields.Throttle = FieldAt<float>(data, 48);
+    fields.Brake = FieldAt<float>(data, 52);
+    fields.Clutch = FieldAt<float>(data, 56);
+    return fields;
+}
+
+std::string Shown(const std::u16string& text) {
     std::string shown;
-    for (const char16_t c : actual) {
+    for (const char16_t c : text) {
         shown.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     }
-    std::fprintf(stderr, "%s: got \"%s\", expected \"%s\"\n", what, shown.c_str(),
-                 expected.c_str());
+    return shown;
+}
+
+[[noreturn]] void Fail(const char* what, const std::u16string& actual,
+                       const std::u16string& expected) {
+    std::fprintf(stderr, "%s: got \"%s\", expected \"%s\"\n", what, Shown(actual).c_str(),
+                 Shown(expected).c_str());
     std::abort();
 }
 
@@ -66,30 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const GaugeReadout readout = FormatGaugeReadout(*packet);
 
-    std::string car = "Car: ";
-    for (std::size_t i = 4; i < 8 && data[i] != 0; ++i) {
-        car.push_back(static_cast<char>(data[i]));
+    std::array<std::u16string, kReadoutLineCount> expected;
+    {
+        const ScopedCLocale cLocale;  // the reference only; the readout ran in the process locale
+        expected = PrintfReadoutTexts(FieldsOf(data));
     }
-    const auto real = [data](std::size_t offset) {
-        return static_cast<double>(FieldAt<float>(data, offset));
-    };
-    const std::string expected[kReadoutLineCount] = {
-        FormatInCLocale("Time: %d ms", FieldAt<std::int32_t>(data, 0)),
-        car,
-        FormatInCLocale("Gear: %d", data[10]),
-        FormatInCLocale("Speed: %f kmh", real(12) * 3.6),
-        FormatInCLocale("RPM: %f", real(16)),
-        FormatInCLocale("Turbo: %f BAR", real(20)),
-        FormatInCLocale("Fuel: %f %%", real(28) * 100.0),
-        FormatInCLocale("Engine: %f C", real(24)),
-        FormatInCLocale("Oil: %f BAR", real(32)),
-        FormatInCLocale("Throttle: %f %%", real(48) * 100.0),
-        FormatInCLocale("Brake: %f %%", real(52) * 100.0),
-        FormatInCLocale("Clutch: %f %%", real(56) * 100.0),
-    };
     for (std::size_t i = 0; i < kReadoutLineCount; ++i) {
-        // A car name's byte above 0x7F is the one character U+0080..U+00FF.
-        if (readout.Texts[i] != Widen(expected[i])) {
+        if (readout.Texts[i] != expected[i]) {
             Fail("text", readout.Texts[i], expected[i]);
         }
     }
