@@ -19,12 +19,33 @@ bool SamePlace(const native::Rect& a, const native::Rect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+native::DialogLayout LayoutOf(const DialogTemplate& dialogTemplate) {
+    native::DialogLayout layout{dialogTemplate.fontName, dialogTemplate.fontPointSize,
+                                dialogTemplate.bounds.Width(), dialogTemplate.bounds.Height(),
+                                {}, {}};
+    for (const DialogControl& control : dialogTemplate.controls) {
+        const RECT& r = control.bounds;
+        layout.controls.push_back({r.left, r.top, r.right, r.bottom});
+        layout.isIcon.push_back(control.controlClass == ControlClass::Static &&
+                                (control.style & SS_TYPEMASK) == SS_ICON);
+    }
+    return layout;
+}
+
 bool InitModalDialog(void* context, native::Handle window) {
     const ModalStart& start = *static_cast<const ModalStart*>(context);
     const HWND handle = LayerHandle(window);
     BindWindow(start.dialog, handle);
     start.staticTextFonts.Apply(window, start.dialogTemplate.fontName,
                                 start.dialogTemplate.fontPointSize);
+    if (WindowBinding* binding = FindBinding(handle)) {
+        // Per-monitor DPI aware (resources/dashmere.manifest.in): moved to a display
+        // of another scale, the dialog is laid out again at that scale.
+        binding->dpiChanged = [&start, layout = LayoutOf(start.dialogTemplate), window](
+                                  int dpi, const native::Rect& suggested) {
+            start.staticTextFonts.FollowDpiChange(window, layout, dpi, suggested);
+        };
+    }
 
     const native::Rect placed = native::WindowRect(window);
     const bool focusFirstTabStop = DialogAccess::InitDialog(start.dialog);

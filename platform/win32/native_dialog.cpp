@@ -58,6 +58,67 @@ bool TextFits(HWND control, HFONT font) {
     return extent.cx <= client.right;
 }
 
+// `font`'s description, or the template's face at the normal weight if it has none;
+// the caller sets the height.
+LOGFONTW FontLike(HFONT font, std::u16string_view faceName) {
+    LOGFONTW description{};
+    if (font == nullptr || GetObjectW(font, sizeof description, &description) != sizeof description) {
+        description = LOGFONTW{};
+        description.lfWeight = FW_NORMAL;
+        description.lfCharSet = DEFAULT_CHARSET;
+        const std::wstring face = ToWide(faceName.substr(0, LF_FACESIZE - 1));
+        face.copy(description.lfFaceName, face.size());
+    }
+    description.lfWidth = 0;
+    return description;
+}
+
+struct BaseUnits {
+    int x;
+    int y;
+};
+
+// The dialog manager's base units of `font`: half the average width of the 52
+// letters, rounded, and the font's height.
+BaseUnits BaseUnitsOf(HWND window, HFONT font) {
+    static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const HDC dc = GetDC(window);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, kLetters, 52, &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return {static_cast<int>((extent.cx / 26 + 1) / 2), static_cast<int>(metrics.tmHeight)};
+}
+
+// SM_CXICON or SM_CYICON at `dpi`: GetSystemMetricsForDpi where the system has it.
+int IconSizeAt(int metric, int dpi) {
+    using MetricForDpi = int(WINAPI*)(int, UINT);
+    static const auto metricForDpi = reinterpret_cast<MetricForDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+    if (metricForDpi != nullptr) {
+        return metricForDpi(metric, static_cast<UINT>(dpi));
+    }
+    const HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return MulDiv(GetSystemMetrics(metric), dpi, systemDpi);
+}
+
+// The frame round a client area at `dpi`: AdjustWindowRectExForDpi where the system
+// has it (Windows 10, version 1607, and later).
+void AdjustFrameForDpi(RECT& frame, DWORD style, DWORD exStyle, int dpi) {
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (adjustForDpi == nullptr ||
+        !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    }
+}
+
 }  // namespace
 
 std::intptr_t RunModalDialog(std::span<const std::uint32_t> dialogTemplate, Handle owner,
@@ -73,27 +134,80 @@ bool EndModalDialog(Handle dialog, int result) {
 }
 
 StaticTextFonts::~StaticTextFonts() {
-    if (m_smaller != nullptr) {
-        DeleteObject(static_cast<HFONT>(m_smaller));
+    for (const Handle font : {m_smaller, m_dialogFont}) {
+        if (font != nullptr) {
+            DeleteObject(static_cast<HFONT>(font));
+        }
     }
 }
 
 void StaticTextFonts::Apply(Handle dialog, std::u16string_view faceName, int pointSize) {
+    ApplyAt(dialog, faceName, pointSize, WindowDpi(dialog),
+            reinterpret_cast<HFONT>(SendMessageW(static_cast<HWND>(dialog), WM_GETFONT, 0, 0)));
+}
+
+void StaticTextFonts::FollowDpiChange(Handle dialog, const DialogLayout& layout, int dpi,
+                                      const Rect& suggested) {
     const HWND window = static_cast<HWND>(dialog);
-    // The dialog's own font, as the dialog manager made it from the template, gives
-    // everything but the size.
-    LOGFONTW font{};
-    const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
-    if (dialogFont == nullptr || GetObjectW(dialogFont, sizeof font, &font) != sizeof font) {
-        font = LOGFONTW{};
-        font.lfWeight = FW_NORMAL;
-        font.lfCharSet = DEFAULT_CHARSET;
-        const std::wstring face = ToWide(faceName.substr(0, LF_FACESIZE - 1));
-        face.copy(font.lfFaceName, face.size());
+    const auto templateFont = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    LOGFONTW font = FontLike(templateFont, layout.faceName);
+    font.lfHeight = -MulDiv(layout.pointSize, dpi, 72);
+    const HFONT dialogFont = CreateFontIndirectW(&font);
+    if (dialogFont == nullptr) {
+        return;
     }
-    font.lfHeight = -static_cast<LONG>(
-        std::lround((pointSize - kReadoutTextPointsSmaller) * WindowDpi(dialog) / 72.0));
-    font.lfWidth = 0;
+    const BaseUnits units = BaseUnitsOf(window, dialogFont);
+    // Position and size each mapped, as the dialog manager maps a template's items.
+    const auto map = [&](const Rect& r) {
+        const int left = MulDiv(r.left, units.x, 4);
+        const int top = MulDiv(r.top, units.y, 8);
+        return Rect{left, top, left + MulDiv(r.right - r.left, units.x, 4),
+                    top + MulDiv(r.bottom - r.top, units.y, 8)};
+    };
+    std::size_t index = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr && index < layout.controls.size();
+         child = GetWindow(child, GW_HWNDNEXT), ++index) {
+        Rect place = map(layout.controls[index]);
+        if (layout.isIcon[index]) {
+            place.right = place.left + IconSizeAt(SM_CXICON, dpi);
+            place.bottom = place.top + IconSizeAt(SM_CYICON, dpi);
+        } else {
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont), FALSE);
+        }
+        SetWindowPos(child, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ApplyAt(dialog, layout.faceName, layout.pointSize, dpi, dialogFont);
+    if (m_dialogFont != nullptr) {
+        DeleteObject(static_cast<HFONT>(m_dialogFont));
+    }
+    m_dialogFont = dialogFont;
+
+    const Rect client = map({0, 0, layout.width, layout.height});
+    RECT frame{0, 0, client.right, client.bottom};
+    AdjustFrameForDpi(frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)),
+                      static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the frame drawn is not the one computed for the DPI (a system that
+    // scales no frames), the client area is made right from what it came to.
+    RECT shown{};
+    GetClientRect(window, &shown);
+    if (shown.right != client.right || shown.bottom != client.bottom) {
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + client.right - shown.right,
+                     frame.bottom - frame.top + client.bottom - shown.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void StaticTextFonts::ApplyAt(Handle dialog, std::u16string_view faceName, int pointSize, int dpi,
+                              Handle dialogFontHandle) {
+    const HWND window = static_cast<HWND>(dialog);
+    const auto dialogFont = static_cast<HFONT>(dialogFontHandle);
+    LOGFONTW font = FontLike(dialogFont, faceName);
+    font.lfHeight =
+        -static_cast<LONG>(std::lround((pointSize - kReadoutTextPointsSmaller) * dpi / 72.0));
     if (m_smaller != nullptr) {
         DeleteObject(static_cast<HFONT>(m_smaller));
     }
@@ -115,9 +229,10 @@ void StaticTextFonts::Apply(Handle dialog, std::u16string_view faceName, int poi
         fixedTexts.push_back(child);
         fixedTextsFit = fixedTextsFit && TextFits(child, dialogFont);
     }
-    if (!fixedTextsFit) {
-        for (const HWND text : fixedTexts) {
-            SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(m_smaller), FALSE);
+    for (const HWND text : fixedTexts) {
+        const HFONT fixedFont = fixedTextsFit ? dialogFont : static_cast<HFONT>(m_smaller);
+        if (reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) != fixedFont) {
+            SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(fixedFont), FALSE);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/native_window.h"
 
@@ -17,6 +18,16 @@ using InitDialogCallback = bool (*)(void* context, Handle dialog);
 std::intptr_t RunModalDialog(std::span<const std::uint32_t> dialogTemplate, Handle owner,
                              InitDialogCallback onInit, void* context);
 bool EndModalDialog(Handle dialog, int result);
+
+// A dialog template's geometry, in dialog units, as FollowDpiChange needs it.
+struct DialogLayout {
+    std::u16string_view faceName;
+    int pointSize = 0;
+    int width = 0;  // of the client area
+    int height = 0;
+    std::vector<Rect> controls;  // in creation order; an icon static takes its icon's size
+    std::vector<bool> isIcon;
+};
 
 // The fonts of a dialog's static texts; lives as long as the dialog that uses them.
 // The readout's texts, the ones with a control ID, which the program writes values
@@ -38,8 +49,20 @@ public:
     // `faceName` at `pointSize`, for the dialog's DPI.
     void Apply(Handle dialog, std::u16string_view faceName, int pointSize);
 
+    // What the dialog manager did when it built the dialog, done again for `dpi`:
+    // the template's font at that DPI for every control, the static texts' fonts as
+    // Apply gives them, every control at its template rectangle in the new font's
+    // dialog units, and the window of the client size that makes, at the top left
+    // of `suggested` (WM_DPICHANGED's rectangle, whose size is the old size scaled).
+    void FollowDpiChange(Handle dialog, const DialogLayout& layout, int dpi,
+                         const Rect& suggested);
+
 private:
+    void ApplyAt(Handle dialog, std::u16string_view faceName, int pointSize, int dpi,
+                 Handle dialogFont);
+
     Handle m_smaller = nullptr;
+    Handle m_dialogFont = nullptr;  // the template's font after a DPI change
 };
 
 // The DPI `window` is shown at.

@@ -24,6 +24,8 @@ struct Rect {
     int bottom = 0;
 };
 
+inline constexpr unsigned kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED
+
 // Routes every message of `window` to LayerWindowProcedure; returns the procedure it
 // had before, which the layer calls for default handling.
 Procedure SubclassWindow(Handle window);

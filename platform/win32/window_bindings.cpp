@@ -46,6 +46,13 @@ native::Result LayerWindowProcedure(native::Handle window, unsigned message, nat
     if (binding == nullptr) {
         return native::DefaultProcedure(window, message, wParam, lParam);
     }
+    if (message == native::kDpiChangedMessage && binding->dpiChanged && lParam != 0) {
+        // The new DPI is in the low word (the high word is the same); the suggested
+        // window rectangle is a RECT, which native::Rect lays out alike.
+        binding->dpiChanged(static_cast<int>(wParam & 0xFFFF),
+                            *reinterpret_cast<const native::Rect*>(lParam));
+        return 0;
+    }
     return binding->wnd->WindowProc(message, wParam, lParam);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/types.h"
@@ -14,6 +15,8 @@ struct WindowBinding {
     CWnd* wnd = nullptr;
     native::Procedure original = 0;
     std::unique_ptr<SystemMenu> systemMenu;  // the wrapper GetSystemMenu hands out
+    // Handles WM_DPICHANGED (new DPI, suggested window rectangle) in place of the CWnd.
+    std::function<void(int, const native::Rect&)> dpiChanged;
 };
 
 // Subclasses `window` and binds it to `wnd`; fails if another CWnd has it.

@@ -233,8 +233,8 @@ def ico_image(ico_file, size):
     return None
 
 
-def geometry_checks(probe, template, window, name):
-    geometry = probe.ask("geometry", template, window)
+def geometry_checks(probe, template, window, name, dpi=0):
+    geometry = probe.ask("geometry", template, window, dpi)
     check(geometry["client_actual"] == geometry["client_expected"],
           f"{name}: client area {geometry['client_actual']} is the template's "
           f"{geometry['client_expected']} at base units {geometry['base_units']}")
@@ -246,11 +246,11 @@ def geometry_checks(probe, template, window, name):
     return geometry
 
 
-def text_fit_checks(probe, template, window, long_id=None, every_text_fits=True):
+def text_fit_checks(probe, template, window, long_id=None, every_text_fits=True, dpi=0):
     """Every static text is drawn on one line, never wrapped onto a line nobody sees;
     one too long for its control ends in a visible ellipsis. The one of `long_id` must
     be elided and, if `every_text_fits`, all others must show whole."""
-    fit = probe.ask("fit", template, window)
+    fit = probe.ask("fit", template, window, dpi)
     print(f"     static texts drawn in {fit['font']}: the readout's {fit['readout_font_pixels']} px,"
           f" fixed texts {fit['fixed_font_pixels']} px", flush=True)
     for text in fit["texts"]:
@@ -353,6 +353,24 @@ def click_checks(probe, main, case, captions):
     e2e.send(e2e.encode(case["packet"]))
     check(e2e.wait_for(lambda: shows(probe, main, case), 5),
           "the next datagram sets Pit limiter's mark again")
+
+
+def dpi_change_checks(probe, main, case):
+    """WM_DPICHANGED, as the system sends it when the window moves to a display of
+    another scale, here 144 DPI and back: the window is laid out again at the new
+    DPI where the system put it, and `case`'s texts still fit."""
+    for dpi in (144, 96):
+        answer = probe.ask("dpi-changed", main, dpi)
+        if not check(answer["sent"], f"WM_DPICHANGED for {dpi} DPI is taken"):
+            return
+        frame = probe.ask("read", main)["frame"]
+        check(frame[:2] == answer["suggested"][:2],
+              f"after WM_DPICHANGED to {dpi} DPI the window is at the suggested place "
+              f"({frame} for {answer['suggested']})")
+        geometry_checks(probe, MAIN_TEMPLATE, main, f"after WM_DPICHANGED to {dpi} DPI: main window",
+                        dpi)
+        check(shows(probe, main, case), f"after WM_DPICHANGED to {dpi} DPI it still shows its readout")
+        text_fit_checks(probe, MAIN_TEMPLATE, main, dpi=dpi)
 
 
 def second_copy_checks(probe, prefix, program_exe, main, cases):
@@ -483,6 +501,7 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
     if screenshot:
         take_screenshot(display, screenshot)
     click_checks(probe, main, realistic, cases["captions"])
+    dpi_change_checks(probe, main, realistic)
     second_copy_checks(probe, prefix, program_exe, main, cases)
 
     about_checks(probe, main, cases)

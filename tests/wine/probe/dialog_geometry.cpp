@@ -37,17 +37,48 @@ public:
     FontOnlyDialog(const FontOnlyDialog&) = delete;
     FontOnlyDialog& operator=(const FontOnlyDialog&) = delete;
 
+    // At the system's DPI the dialog manager maps; at another, the base units are
+    // those of the dialog's font at that DPI.
     RECT Map(int x, int y, int width, int height) const {
         RECT position{x, y, width, height};
-        MapDialogRect(m_dialog, &position);
+        if (m_units.cx == 0) {
+            MapDialogRect(m_dialog, &position);
+        } else {
+            position = {MulDiv(x, m_units.cx, 4), MulDiv(y, m_units.cy, 8),
+                        MulDiv(width, m_units.cx, 4), MulDiv(height, m_units.cy, 8)};
+        }
         return {position.left, position.top, position.left + position.right,
                 position.top + position.bottom};
+    }
+
+    void AtDpi(int dpi, int pointSize) {
+        const HDC screen = GetDC(nullptr);
+        const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        if (dpi != 0 && dpi != systemDpi) {
+            LOGFONTW description{};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(m_dialog, WM_GETFONT, 0, 0)),
+                       sizeof description, &description);
+            description.lfHeight = -MulDiv(pointSize, dpi, 72);
+            description.lfWidth = 0;
+            const HFONT font = CreateFontIndirectW(&description);
+            const HGDIOBJ previous = SelectObject(screen, font);
+            SIZE letters{};
+            GetTextExtentPoint32W(screen, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+                                  52, &letters);
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(screen, &metrics);
+            SelectObject(screen, previous);
+            DeleteObject(font);
+            m_units = {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
+        }
+        ReleaseDC(nullptr, screen);
     }
 
 private:
     static INT_PTR CALLBACK Procedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
     std::vector<DWORD> m_words;  // DWORD-aligned, as the dialog manager wants it
     HWND m_dialog = nullptr;
+    SIZE m_units{0, 0};  // base units at another DPI than the system's
 };
 
 std::vector<int> Numbers(const RECT& rect) {
@@ -56,8 +87,9 @@ std::vector<int> Numbers(const RECT& rect) {
 
 }  // namespace
 
-JsonObject DialogGeometry(HWND dialog, const TemplateData& dialogTemplate) {
-    const FontOnlyDialog reference(dialogTemplate);
+JsonObject DialogGeometry(HWND dialog, const TemplateData& dialogTemplate, int dpi) {
+    FontOnlyDialog reference(dialogTemplate);
+    reference.AtDpi(dpi, dialogTemplate.fontPointSize);
     const RECT units = reference.Map(0, 0, 4, 8);
     const RECT clientExpected = reference.Map(0, 0, dialogTemplate.width, dialogTemplate.height);
     RECT client{};

@@ -6,5 +6,6 @@
 
 // Each control of the running `dialog` beside its template rectangle mapped with
 // the base units of the template's font (MapDialogRect on a dialog of that font),
-// position and size each mapped as the dialog manager maps them.
-JsonObject DialogGeometry(HWND dialog, const TemplateData& dialogTemplate);
+// position and size each mapped as the dialog manager maps them; at `dpi`, or at
+// the system's for 0.
+JsonObject DialogGeometry(HWND dialog, const TemplateData& dialogTemplate, int dpi);

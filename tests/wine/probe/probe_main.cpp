@@ -7,8 +7,9 @@
 //   process-windows PROCESS-ID         every visible top-level window of a process
 //   wait-gone WINDOW TIMEOUT-MS        whether the window is destroyed in time
 //   read WINDOW                        caption, state and every control
-//   geometry TEMPLATE-ID WINDOW        control rectangles against the template
-//   fit TEMPLATE-ID WINDOW             static texts against their controls
+//   geometry TEMPLATE-ID WINDOW [DPI]  control rectangles against the template
+//   fit TEMPLATE-ID WINDOW [DPI]       static texts against their controls
+//   dpi-changed WINDOW DPI             sends WM_DPICHANGED as for a move to DPI
 //   keys WINDOW KEYS                   types KEYS into the window, e.g. alt+space
 //   click WINDOW ID                    clicks the middle of a control
 //   post WINDOW MESSAGE WPARAM         posts a message
@@ -49,15 +50,51 @@ long long Number(HWND window) {
 }
 
 JsonObject WithTemplate(std::istringstream& words,
-                        JsonObject (*answer)(HWND, const TemplateData&)) {
+                        JsonObject (*answer)(HWND, const TemplateData&, int)) {
     unsigned id = 0;
     std::string window;
+    int dpi = 0;
     words >> id >> window;
+    words >> dpi;  // optional
     const std::optional<TemplateData> dialogTemplate = FindTemplateData(id);
     if (!dialogTemplate || window.empty()) {
         return Error("no template " + std::to_string(id));
     }
-    return answer(HandleFrom(window), *dialogTemplate);
+    return answer(HandleFrom(window), *dialogTemplate, dpi);
+}
+
+// WM_DPICHANGED as the system sends it when a window moves to a display of another
+// scale: the new DPI, and the window's rectangle scaled to it, at its top left. The
+// rectangle is put into the program's own memory, where its window procedure reads it.
+JsonObject SendDpiChanged(HWND window, int dpi) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int from = static_cast<int>(GetDpiForWindow(window));
+    const RECT suggested{frame.left, frame.top,
+                         frame.left + MulDiv(frame.right - frame.left, dpi, from),
+                         frame.top + MulDiv(frame.bottom - frame.top, dpi, from)};
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    const HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, sizeof suggested,
+                                                       MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                                      : nullptr;
+    bool sent = false;
+    if (remote != nullptr &&
+        WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
+        DWORD_PTR result = 0;
+        sent = SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                   reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000,
+                                   &result) != 0;
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    if (process != nullptr) {
+        CloseHandle(process);
+    }
+    return JsonObject().Add("sent", sent).Add(
+        "suggested",
+        std::vector<int>{suggested.left, suggested.top, suggested.right, suggested.bottom});
 }
 
 JsonObject Answer(const std::string& line) {
@@ -113,6 +150,12 @@ JsonObject Answer(const std::string& line) {
         std::string keys;
         words >> window >> keys;
         return JsonObject().Add("typed", TypeKeys(HandleFrom(window), keys));
+    }
+    if (command == "dpi-changed") {
+        std::string window;
+        int dpi = 0;
+        words >> window >> dpi;
+        return SendDpiChanged(HandleFrom(window), dpi);
     }
     if (command == "click") {
         std::string window;

@@ -16,11 +16,13 @@ constexpr int kFixedTextId = -1;
 // A font of the template's face at `points`, at the screen's DPI.
 class Font {
 public:
-    Font(const TemplateData& dialogTemplate, double points) {
+    Font(const TemplateData& dialogTemplate, double points, int dpi) {
         const HDC screen = GetDC(nullptr);
-        const int height =
-            -static_cast<int>(std::lround(points * GetDeviceCaps(screen, LOGPIXELSY) / 72.0));
+        if (dpi == 0) {
+            dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        }
         ReleaseDC(nullptr, screen);
+        const int height = -static_cast<int>(std::lround(points * dpi / 72.0));
         const std::wstring face(dialogTemplate.fontName.begin(), dialogTemplate.fontName.end());
         m_font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
                              PROOF_QUALITY, FF_DONTCARE, face.c_str());
@@ -181,12 +183,13 @@ JsonObject Fit(HWND control, HFONT font, bool readout) {
 
 }  // namespace
 
-JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate) {
+JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate, int dpi) {
     // The fonts the layer should have given the texts (platform/win32/native_dialog.h):
     // the readout's, with a control ID, the smaller one; the fixed ones the template's,
     // unless one of the dialog's fixed texts does not fit its control in it.
-    const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize);
-    const Font smaller(dialogTemplate, dialogTemplate.fontPointSize - kReadoutTextPointsSmaller);
+    const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize, dpi);
+    const Font smaller(dialogTemplate, dialogTemplate.fontPointSize - kReadoutTextPointsSmaller,
+                       dpi);
     std::vector<std::pair<HWND, bool>> texts;  // each static text, and whether it is the readout's
     bool fixedTextsFit = true;
     HWND child = GetWindow(dialog, GW_CHILD);
