@@ -11,6 +11,11 @@ def start_registry():
     pyatspi.Registry.getDesktop(0).childCount
 
 
+def applications():
+    """Names of the applications registered on the bus."""
+    return [app.name for app in pyatspi.Registry.getDesktop(0) if app is not None]
+
+
 def find_window(app_name, title):
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
