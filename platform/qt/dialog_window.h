@@ -60,7 +60,6 @@ protected:
 private:
     void BuildControls(const DialogTemplate& dialogTemplate);
     void ResetSystemMenu();
-    void UpdateSystemMenuState();
     void MoveFocusInGroup(bool forward);
     int EnterCommandId() const;
     void ApplyIcons();

@@ -3,6 +3,7 @@
 
 #include "platform/common/layer_internal.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/qt_text.h"
 #include "platform/resource_table.h"
 #include "platform/win_app.h"
 
@@ -27,9 +28,7 @@ int AfxMessageBox(UINT stringId, UINT type) {
     const QMessageBox::Icon icon = (type & 0xF0) == 0 || (type & 0xF0) == MB_ICONEXCLAMATION
                                        ? QMessageBox::Warning
                                        : QMessageBox::Information;
-    QMessageBox box(icon, QString::fromStdU16String(caption),
-                    QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok);
+    QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
     return IDOK;

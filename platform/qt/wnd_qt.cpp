@@ -5,6 +5,7 @@
 #include "platform/paint_dc.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/window_impl.h"
 #include "platform/wnd.h"
 
@@ -35,7 +36,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CWnd::SetWindowText(std::u16string_view text) {
     if (m_hWnd != nullptr) {
-        m_hWnd->SetText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        m_hWnd->SetText(ToQString(text));
     }
 }
 

@@ -19,7 +19,7 @@ TEST_F(MainWindowTest, RealisticTextsFitWhole) {
             "Brake: 100.000000 %", "Clutch: 100.000000 %",
         };
         const int ids[] = {1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013};
-        std::printf("device pixel ratio %.1f, static font %s %.1fpt\n", window.devicePixelRatioF(),
+        std::printf("device pixel ratio %.2f, static font %s %.1fpt\n", window.devicePixelRatioF(),
                     qPrintable(StaticAt(window, 1002).font().family()),
                     StaticAt(window, 1002).font().pointSizeF());
         for (std::size_t i = 0; i < std::size(ids); ++i) {

@@ -1,0 +1,65 @@
+#include "platform/qt/controls_qt.h"
+#include "platform/qt/dialog_window.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/qt_text.h"
+
+namespace {
+
+WPARAM CommandParameter(int id, UINT notification) {
+    return (static_cast<WPARAM>(notification) << 16) | (static_cast<WPARAM>(id) & 0xFFFF);
+}
+
+}  // namespace
+
+void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
+    for (const DialogControl& control : dialogTemplate.controls) {
+        const RECT pixels = MapDialogRect(control.bounds, m_fonts.units);
+        const QString text = ToQString(control.text);
+        WindowImpl* impl = nullptr;
+        if (control.controlClass == ControlClass::Static) {
+            if ((control.style & SS_TYPEMASK) == SS_ICON) {
+                auto* icon = new StaticIcon(this, LoadIconResource(control.iconId));
+                const int size = GetSystemMetrics(SM_CXICON);
+                icon->setGeometry(pixels.left, pixels.top, size, size);
+                impl = icon;
+            } else {
+                auto* label = new StaticText(this, m_fonts.staticText, text);
+                label->setGeometry(pixels.left, pixels.top, pixels.Width(), pixels.Height());
+                impl = label;
+            }
+        } else {
+            const DWORD kind = control.style & BS_TYPEMASK;
+            QAbstractButton* button = nullptr;
+            if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
+                auto* box = new CheckBox(this, text, kind == BS_AUTOCHECKBOX);
+                button = box;
+                impl = box;
+            } else {
+                auto* push = new PushButton(this, text, kind == BS_DEFPUSHBUTTON);
+                button = push;
+                impl = push;
+            }
+            button->setGeometry(pixels.left, pixels.top, pixels.Width(), pixels.Height());
+            button->setFocusPolicy((control.style & WS_TABSTOP) != 0 ? Qt::StrongFocus
+                                                                     : Qt::ClickFocus);
+            const int id = control.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id, impl] {
+                Send(WM_COMMAND, CommandParameter(id, BN_CLICKED), reinterpret_cast<LPARAM>(impl));
+            });
+        }
+        impl->controlId = control.id;
+        impl->style = control.style;
+        impl->Widget().setVisible((control.style & WS_VISIBLE) != 0);
+        impl->Widget().setEnabled((control.style & WS_DISABLED) == 0);
+        m_controls.push_back(impl);
+    }
+}
+
+WindowImpl* DialogWindow::Control(int id) const {
+    for (WindowImpl* control : m_controls) {
+        if (control->controlId == id) {
+            return control;
+        }
+    }
+    return nullptr;
+}

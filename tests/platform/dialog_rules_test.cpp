@@ -1,0 +1,165 @@
+// The dialog rules that need no window: what a key means to a dialog, where the
+// arrow keys move the focus, and the window menu a layer draws itself.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/common/dialog_keys.h"
+#include "platform/common/group_navigation.h"
+#include "platform/common/system_menu.h"
+
+namespace {
+
+struct KeyCase {
+    DialogKey key;
+    KeyModifiers modifiers;
+    DialogKeyAction expected;
+};
+
+constexpr KeyModifiers kPlain{};
+constexpr KeyModifiers kShift{.shift = true};
+constexpr KeyModifiers kControl{.control = true};
+constexpr KeyModifiers kAlt{.alt = true};
+constexpr KeyModifiers kAltShift{.shift = true, .alt = true};
+
+TEST(DialogKeys, EachKeyAndItsModifiersGiveOneAction) {
+    using enum DialogKeyAction;
+    const KeyCase cases[] = {
+        {DialogKey::Return, kPlain, DefaultCommand},
+        {DialogKey::KeypadEnter, kPlain, DefaultCommand},
+        {DialogKey::Return, kControl, None},
+        {DialogKey::Return, kAlt, None},
+        {DialogKey::Escape, kPlain, Cancel},
+        {DialogKey::Escape, kShift, None},
+        {DialogKey::F1, kPlain, Help},
+        {DialogKey::F10, kShift, OpenSystemMenu},
+        {DialogKey::F10, kPlain, None},
+        {DialogKey::Menu, kPlain, OpenSystemMenu},
+        {DialogKey::Space, kAlt, OpenSystemMenu},
+        {DialogKey::Space, kPlain, None},  // the focused button's: a press
+        {DialogKey::Space, kAltShift, None},
+        {DialogKey::F4, kAlt, Close},
+        {DialogKey::F4, kPlain, None},
+        {DialogKey::Down, kPlain, FocusNextInGroup},
+        {DialogKey::Right, kPlain, FocusNextInGroup},
+        {DialogKey::Up, kPlain, FocusPreviousInGroup},
+        {DialogKey::Left, kPlain, FocusPreviousInGroup},
+        {DialogKey::Down, kShift, None},
+        {DialogKey::Other, kPlain, None},
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(DialogKeyActionFor(c.key, c.modifiers), c.expected)
+            << "key " << static_cast<int>(c.key) << " shift " << c.modifiers.shift << " control "
+            << c.modifiers.control << " alt " << c.modifiers.alt;
+    }
+}
+
+struct GroupCase {
+    const char* name;
+    std::size_t focused;
+    bool forward;
+    std::vector<std::size_t> unfocusable;
+    std::optional<std::size_t> expected;
+};
+
+TEST(GroupNavigation, ArrowKeysCycleWithinTheFocusedControlsGroup) {
+    // Two groups: 0..3 and 4..6.
+    const std::array<DWORD, 7> styles = {WS_GROUP, 0, 0, 0, WS_GROUP | WS_TABSTOP, 0, 0};
+    const GroupCase cases[] = {
+        {"next", 1, true, {}, 2},
+        {"wraps forward to the group's first", 3, true, {}, 0},
+        {"wraps backward to the group's last", 0, false, {}, 3},
+        {"previous", 5, false, {}, 4},
+        {"second group wraps", 6, true, {}, 4},
+        {"skips what cannot take the focus", 1, true, {2, 3}, 0},
+        {"alone in its group", 4, true, {5, 6}, std::nullopt},
+        {"outside the controls", 7, true, {}, std::nullopt},
+    };
+    for (const GroupCase& c : cases) {
+        const auto canTakeFocus = [&](std::size_t index) {
+            return std::find(c.unfocusable.begin(), c.unfocusable.end(), index) ==
+                   c.unfocusable.end();
+        };
+        EXPECT_EQ(NextInGroup(styles, c.focused, c.forward, canTakeFocus), c.expected) << c.name;
+    }
+}
+
+struct MenuRow {
+    UINT id;
+    bool separator;
+    bool enabled;
+};
+
+std::vector<MenuRow> RowsOf(const CMenu& menu) {
+    std::vector<MenuRow> rows;
+    for (const CMenu::Item& item : menu.Items()) {
+        rows.push_back({item.id, (item.flags & MF_SEPARATOR) != 0, (item.flags & MF_GRAYED) == 0});
+    }
+    return rows;
+}
+
+bool operator==(const MenuRow& a, const MenuRow& b) {
+    return a.id == b.id && a.separator == b.separator && a.enabled == b.enabled;
+}
+
+struct MenuCase {
+    const char* name;
+    DWORD style;
+    bool minimized;
+    bool maximized;
+    std::vector<MenuRow> expected;
+};
+
+TEST(SystemMenu, ItemsAndStatesFollowTheStyleAndTheWindowsState) {
+    const DWORD mainWindow = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    const MenuCase cases[] = {
+        {"no system menu", WS_CAPTION, false, false, {}},
+        {"neither box: the short menu",
+         WS_CAPTION | WS_SYSMENU,
+         false,
+         false,
+         {{SC_MOVE, false, true}, {SC_CLOSE, false, true}}},
+        {"minimize box, shown normally",
+         mainWindow,
+         false,
+         false,
+         {{SC_RESTORE, false, false},
+          {SC_MOVE, false, true},
+          {SC_SIZE, false, false},
+          {SC_MINIMIZE, false, true},
+          {SC_MAXIMIZE, false, false},
+          {0, true, true},
+          {SC_CLOSE, false, true}}},
+        {"minimize box, minimized",
+         mainWindow,
+         true,
+         false,
+         {{SC_RESTORE, false, true},
+          {SC_MOVE, false, true},
+          {SC_SIZE, false, false},
+          {SC_MINIMIZE, false, false},
+          {SC_MAXIMIZE, false, false},
+          {0, true, true},
+          {SC_CLOSE, false, true}}},
+        {"sizable with both boxes, maximized",
+         mainWindow | WS_MAXIMIZEBOX | WS_THICKFRAME,
+         false,
+         true,
+         {{SC_RESTORE, false, true},
+          {SC_MOVE, false, false},
+          {SC_SIZE, false, false},
+          {SC_MINIMIZE, false, true},
+          {SC_MAXIMIZE, false, false},
+          {0, true, true},
+          {SC_CLOSE, false, true}}},
+    };
+    for (const MenuCase& c : cases) {
+        CMenu menu = DefaultSystemMenu(c.style);
+        UpdateSystemMenuStates(menu, c.style, c.minimized, c.maximized);
+        EXPECT_EQ(RowsOf(menu), c.expected) << c.name;
+    }
+}
+
+}  // namespace
