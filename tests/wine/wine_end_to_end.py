@@ -20,6 +20,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -132,10 +133,28 @@ class WinePrefix:
         return subprocess.run(command, env=self.env, capture_output=True, timeout=300).returncode
 
     def start(self, executable, **pipes):
+        # Wine starts services of its own that outlive the program and keep whatever
+        # they inherit open; the test's own output (a pipe, under ctest) is not for them.
+        pipes = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, **pipes}
         return subprocess.Popen(["wine", str(executable)], env=self.env, **pipes)
 
     def kill(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL, timeout=60)
+        # A service that started while the server went down can outlive it.
+        for pid in self.processes():
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
+
+    def processes(self):
+        """The processes that run in this prefix."""
+        mark = f"WINEPREFIX={self.path}".encode() + b"\0"
+        found = []
+        for entry in pathlib.Path("/proc").iterdir():
+            if entry.name.isdigit() and entry.name != str(os.getpid()):
+                with contextlib.suppress(OSError):
+                    if mark in (entry / "environ").read_bytes() + b"\0":
+                        found.append(int(entry.name))
+        return found
 
 
 class Probe:
@@ -491,8 +510,10 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
     datagram = e2e.encode(cases["cases"][0]["packet"])
     for size in (91, 93, 96):
         e2e.send((datagram + bytes(8))[:size])
-    time.sleep(0.3)  # thirty ticks
-    check(shows(probe, main, last), "91-, 93- and 96-byte datagrams change nothing")
+    # Once the program has taken all three, the tick that took the last is over.
+    taken = e2e.wait_for(lambda: receive_queue_bytes() == 0, 5)
+    check(taken and shows(probe, main, last), "91-, 93- and 96-byte datagrams change nothing"
+          + ("" if taken else " (they were not taken)"))
 
     realistic = cases["cases"][0]
     e2e.send(e2e.encode(realistic["packet"]))
@@ -558,6 +579,16 @@ def scale_run(probe, program, dpi, display, cases, screenshot):
     escape_ends(probe, program, main)
 
 
+def receive_queue_bytes():
+    """The bytes waiting in the receive queue of UDP port 40000."""
+    waiting = 0
+    for line in pathlib.Path("/proc/net/udp").read_text().splitlines()[1:]:
+        fields = line.split()
+        if fields[1].endswith(f":{e2e.PORT:04X}"):
+            waiting += int(fields[4].split(":")[1], 16)
+    return waiting
+
+
 def port_holders():
     """The names of the processes that have UDP port 40000 open."""
     out = subprocess.run(["ss", "-Hulpn", f"sport = :{e2e.PORT}"], capture_output=True,
@@ -603,7 +634,7 @@ def take_screenshot(display, path):
     env = {**os.environ, "DISPLAY": display}
     window = subprocess.run(["xdotool", "search", "--name", "^Dashmere$"], capture_output=True,
                             text=True, env=env).stdout.split()[0]
-    time.sleep(0.3)
+    # The text-fit checks before it have waited for the screen to show the texts.
     subprocess.run(["import", "-window", window, str(path)], env=env, check=True)
     print(f"     screenshot in {path}", flush=True)
 

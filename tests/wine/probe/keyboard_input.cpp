@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tests/wine/probe/polling.h"
+
 namespace {
 
 struct KeyName {
@@ -56,7 +58,7 @@ bool TypeKeys(HWND window, const std::string& keys) {
     // Only when needed: taking the foreground ends a menu the window has open.
     if (GetForegroundWindow() != window) {
         SetForegroundWindow(window);
-        Sleep(50);
+        PollUntil(1000, [&] { return GetForegroundWindow() == window; });
     }
     std::vector<INPUT> inputs;
     for (const WORD key : chord) {
