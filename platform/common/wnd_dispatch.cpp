@@ -1,3 +1,4 @@
+#include "platform/common/layer_check.h"
 #include "platform/controls.h"
 #include "platform/win_app.h"
 #include "platform/wnd.h"
@@ -36,6 +37,9 @@ void CWnd::OnEnterIdle(UINT /*reason*/, CWnd* /*who*/) {
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
     if (control.m_hWnd == nullptr) {
-        control.SubclassDlgItem(static_cast<UINT>(id), exchange->m_pDlgWnd);
+        const bool bound = control.SubclassDlgItem(static_cast<UINT>(id), exchange->m_pDlgWnd);
+        LAYER_CHECK(
+            bound, "DDX_Control: the dialog has no control %d to bind, or it is bound already", id);
+        static_cast<void>(bound);
     }
 }

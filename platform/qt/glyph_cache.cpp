@@ -10,7 +10,7 @@ constexpr char16_t kEllipsis = u'\u2026';
 
 GlyphCache::GlyphCache(const QFont& font) : m_font(QRawFont::fromFont(font)) {}
 
-const GlyphCache::Glyph& GlyphCache::GlyphFor(char16_t character) {
+GlyphCache::Glyph GlyphCache::GlyphFor(char16_t character) {
     Glyph& glyph = character < m_latin1.size() ? m_latin1[character] : m_other[character];
     if (!glyph.known) {
         const QChar asChar(character);
@@ -34,14 +34,14 @@ GlyphCache::Line GlyphCache::Layout(const QString& text, qreal maxWidth) {
 
     qreal x = 0;
     for (const QChar character : text) {
-        const Glyph& glyph = GlyphFor(character.unicode());
+        const Glyph glyph = GlyphFor(character.unicode());
         indexes.append(glyph.index);
         positions.append(QPointF(x, 0));
         x += glyph.advance;
     }
     if (x > maxWidth) {
         // Keep the longest head that leaves room for the ellipsis.
-        const Glyph& ellipsis = GlyphFor(kEllipsis);
+        const Glyph ellipsis = GlyphFor(kEllipsis);
         const auto endOfHead = [&](qsizetype kept) {
             return kept < positions.size() ? positions[kept].x() : x;
         };

@@ -42,7 +42,9 @@ private:
         qreal advance = 0;
         bool known = false;
     };
-    const Glyph& GlyphFor(char16_t character);
+    // By value: a reference into the table of other characters would not survive
+    // the next character added to it.
+    Glyph GlyphFor(char16_t character);
 
     QRawFont m_font;
     std::array<Glyph, 256> m_latin1;

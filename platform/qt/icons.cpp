@@ -1,6 +1,7 @@
 #include "platform/qt/icons.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <map>
@@ -36,15 +37,29 @@ QIcon IconFromIcoFile(std::span<const std::byte> file) {
     return icon;
 }
 
+std::map<UINT, std::unique_ptr<IconImpl>>& LoadedIcons() {
+    static std::map<UINT, std::unique_ptr<IconImpl>> loaded;
+    return loaded;
+}
+
+// Pixmaps must go while the toolkit's application still exists; the application
+// runs its post routines first thing as it is destroyed.
+void ReleaseLoadedIcons() {
+    LoadedIcons().clear();
+}
+
 }  // namespace
 
 HICON LoadIconResource(UINT id) {
-    static std::map<UINT, std::unique_ptr<IconImpl>> loaded;
+    auto& loaded = LoadedIcons();
     auto found = loaded.find(id);
     if (found == loaded.end()) {
         const IconResource* resource = FindIconResource(id);
         if (resource == nullptr) {
             return nullptr;
+        }
+        if (loaded.empty()) {
+            qAddPostRoutine(&ReleaseLoadedIcons);
         }
         auto icon = std::make_unique<IconImpl>(IconImpl{IconFromIcoFile(resource->icoFile)});
         found = loaded.emplace(id, std::move(icon)).first;

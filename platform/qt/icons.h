@@ -8,6 +8,6 @@ struct IconImpl {
     QIcon icon;
 };
 
-// Icons from the program's resources, loaded once and kept for the whole run, as
-// shared icons are.
+// Icons from the program's resources, loaded once and kept, as shared icons are,
+// for as long as the toolkit's application lives.
 HICON LoadIconResource(UINT id);

@@ -1,3 +1,4 @@
+#include "platform/common/layer_check.h"
 #include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
 #include "platform/resource_table.h"
@@ -20,9 +21,12 @@ bool SamePlace(const native::Rect& a, const native::Rect& b) {
 }
 
 native::DialogLayout LayoutOf(const DialogTemplate& dialogTemplate) {
-    native::DialogLayout layout{dialogTemplate.fontName, dialogTemplate.fontPointSize,
-                                dialogTemplate.bounds.Width(), dialogTemplate.bounds.Height(),
-                                {}, {}};
+    native::DialogLayout layout{dialogTemplate.fontName,
+                                dialogTemplate.fontPointSize,
+                                dialogTemplate.bounds.Width(),
+                                dialogTemplate.bounds.Height(),
+                                {},
+                                {}};
     for (const DialogControl& control : dialogTemplate.controls) {
         const RECT& r = control.bounds;
         layout.controls.push_back({r.left, r.top, r.right, r.bottom});
@@ -35,7 +39,9 @@ native::DialogLayout LayoutOf(const DialogTemplate& dialogTemplate) {
 bool InitModalDialog(void* context, native::Handle window) {
     const ModalStart& start = *static_cast<const ModalStart*>(context);
     const HWND handle = LayerHandle(window);
-    BindWindow(start.dialog, handle);
+    const bool bound = BindWindow(start.dialog, handle);
+    LAYER_CHECK(bound, "a dialog window is bound to its CDialog twice");
+    static_cast<void>(bound);
     start.staticTextFonts.Apply(window, start.dialogTemplate.fontName,
                                 start.dialogTemplate.fontPointSize);
     if (WindowBinding* binding = FindBinding(handle)) {
