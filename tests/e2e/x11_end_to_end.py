@@ -54,10 +54,10 @@ def started(program):
     e2e.check(window_id is not None, "the main window maps")
     if window_id is None:
         return None
-    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 30)
+    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
     e2e.check(window is not None, "the main window is on the accessibility bus")
     if window is None:
-        print("     program exit status:", program.process.poll(), "; on the bus:", atspi_read.applications())
+        print("     program exit status:", program.process.poll(), ";", atspi_read.bus_report(program.process.pid))
     e2e.check(e2e.holds_port(program.process.pid), f"the program holds UDP port {e2e.PORT}")
     return (window_id, window) if window is not None else None
 

@@ -55,11 +55,11 @@ def box(window, caption):
 def focused_window(program):
     """The main window on the accessibility bus, once it has the keyboard focus
     (on its first box)."""
-    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 30)
+    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 20)
     e2e.check(window is not None, "the main window is on the accessibility bus")
     if window is None:
         print("     program stderr:", program.stderr_text())
-        print("     program exit status:", program.process.poll(), "; on the bus:", atspi_read.applications())
+        print("     program exit status:", program.process.poll(), ";", atspi_read.bus_report(program.process.pid))
         return None
     e2e.check(e2e.holds_port(program.process.pid), f"the program holds UDP port {e2e.PORT}")
     first = box(window, "Headlights")

@@ -45,6 +45,7 @@ def run(weston, program, cases, feed_path, work):
     e2e.check(window is not None, "the main window is on the accessibility bus")
     if window is None:
         print("     program stderr:", program.stderr_text())
+        print("     program exit status:", program.process.poll(), ";", atspi_read.bus_report(program.process.pid))
         return
     toplevel = e2e.wait_for(lambda: weston.toplevel_client("Dashmere"), 10)
     e2e.check(toplevel is not None, "the compositor has an xdg toplevel titled Dashmere")
