@@ -81,6 +81,43 @@ def _bus_clients():
         bus.close_sync(None)
 
 
+class NameChanges:
+    """How many times each object on the bus took a new accessible name while the
+    block runs (by object path); pump() takes in the changes that have arrived.
+
+    The toolkit reports the object whose name changed, not the name, so what
+    this tells is how often a label was rewritten."""
+
+    _EVENT = "object:property-change:accessible-name"
+
+    def __enter__(self):
+        self.counts = {}
+        self._bus = _connect()
+        self._subscription = self._bus.signal_subscribe(
+            None, "org.a11y.atspi.Event.Object", "PropertyChange", None, "accessible-name",
+            Gio.DBusSignalFlags.NONE, self._changed)
+        # The registry tells the program which events someone listens to.
+        pyatspi.Registry.registerEventListener(self._ignore, self._EVENT)
+        return self
+
+    def __exit__(self, *exc):
+        pyatspi.Registry.deregisterEventListener(self._ignore, self._EVENT)
+        self._bus.signal_unsubscribe(self._subscription)
+        self._bus.close_sync(None)
+
+    def _changed(self, connection, sender, path, interface, signal, parameters):
+        self.counts[path] = self.counts.get(path, 0) + 1
+
+    def _ignore(self, event):
+        pass
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.counts
+
+
 def applications():
     """Names of the applications registered on the bus."""
     return [app.name for app in pyatspi.Registry.getDesktop(0) if app is not None]

@@ -11,7 +11,6 @@ DESKTOP is one of desktops.DESKTOPS (default: bare)."""
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 
@@ -64,6 +63,18 @@ def started(program):
 
 def whole_run(program, window, cases):
     window_id, window = window
+    with atspi_read.NameChanges() as changes:
+        readout(window, cases, changes)
+
+    for marks in (True, False):
+        case = next(c for c in cases["cases"] if c["marks"] == [marks] * 12)
+        if show(window, case):
+            box_actions(window, case)
+
+    about_box(program, window_id, window, cases["cases"][0])
+
+
+def readout(window, cases, changes):
     shown = atspi_read.labels(window), atspi_read.check_boxes(window)
     e2e.check(shown[0] == cases["template_texts"], "template texts before any datagram")
     e2e.check(shown[1] == [(c, False) for c in cases["captions"]], "every box unchecked, with its caption")
@@ -73,19 +84,32 @@ def whole_run(program, window, cases):
     for case in cases["cases"]:
         show(window, case)
 
-    last = cases["cases"][-1]
-    datagram = e2e.encode(cases["cases"][0]["packet"])
+    wrong_sized(window, cases, changes)
+
+
+def wrong_sized(window, cases, changes):
+    """91-, 93- and 96-byte datagrams cut from the first case, then a 92-byte
+    one of another case: a tick takes one datagram, in order, so once that one
+    shows, the others have all been taken; had one of them shown, some label
+    would have been rewritten twice."""
+    first, later, last = cases["cases"][0], cases["cases"][1], cases["cases"][-1]
+    differing = sum(a != b for a, b in zip(last["texts"], later["texts"]))
+    # The changes of the last case have arrived: the reader hears them from here on.
+    e2e.check(e2e.wait_for(lambda: len(changes.pump()) > 0, 5), "the readout's changes reach the reader as events")
+    changes.counts.clear()
+    datagram = e2e.encode(first["packet"])
     for size in (91, 93, 96):
         e2e.send((datagram + bytes(8))[:size])
-    time.sleep(0.3)  # thirty ticks
-    e2e.check(atspi_read.shows_case(window, last), "91-, 93- and 96-byte datagrams change nothing")
-
-    for marks in (True, False):
-        case = next(c for c in cases["cases"] if c["marks"] == [marks] * 12)
-        if show(window, case):
-            box_actions(window, case)
-
-    about_box(program, window_id, window, cases["cases"][0])
+    e2e.send(e2e.encode(later["packet"]))
+    e2e.check(e2e.wait_for(lambda: atspi_read.shows_case(window, later), 5),
+              f"after 91-, 93- and 96-byte datagrams, a 92-byte one shows: {later['name']}")
+    # Its changes come after any that a wrong-sized datagram would have made.
+    counts = e2e.wait_for(lambda: len(changes.pump()) >= differing and changes.counts, 5)
+    e2e.check(len(counts) >= differing and set(counts.values()) == {1},
+              f"the wrong-sized datagrams showed nothing before it ({len(counts)} labels rewritten, "
+              f"{differing} expected, each once)")
+    if counts and set(counts.values()) != {1}:
+        print("     rewrites:", counts)
 
 
 def show(window, case):
