@@ -26,7 +26,6 @@ public:
 
     virtual bool AppendMenu(UINT flags, UINT_PTR id = 0, std::u16string_view text = {});
     virtual bool EnableMenuItem(UINT id, bool enabled);
-    virtual int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
     const std::vector<Item>& Items() const { return m_items; }
 
 private:

@@ -110,9 +110,11 @@ inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
 
-// Message box types.
+// Message box types: the buttons in the low four bits, the icon in the next four.
 inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_TYPEMASK = 0x000F;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+inline constexpr UINT MB_ICONMASK = 0x00F0;
 
 // Check marks.
 inline constexpr int BST_UNCHECKED = 0;

@@ -1,7 +1,9 @@
 #include "platform/win_app.h"
 
 #include "platform/common/layer_internal.h"
+#include "platform/common/message_box_type.h"
 #include "platform/dialog.h"
+#include "platform/resource_table.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -47,4 +49,11 @@ CWnd* DialogOwner(CDialog& dialog, CWnd* parent) {
     CWinApp* app = AfxGetApp();
     CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
     return main != &dialog ? main : nullptr;
+}
+
+int AfxMessageBox(UINT stringId, UINT type) {
+    const CWinApp* app = AfxGetApp();
+    const std::u16string caption = app != nullptr ? app->m_pszAppName : std::u16string();
+    return ShowLayerMessageBox(app != nullptr ? app->m_pMainWnd : nullptr,
+                               LoadResourceString(stringId), caption, MessageBoxTypeShown(type));
 }

@@ -20,12 +20,9 @@ bool StartSocketLayer() {
     return true;
 }
 
-int AfxMessageBox(UINT stringId, UINT type) {
-    const std::u16string_view text = LoadResourceString(stringId);
-    const CWinApp* app = AfxGetApp();
-    const std::u16string caption = app != nullptr ? app->m_pszAppName : std::u16string();
-    // A plain OK box gets the exclamation icon, as the framework gives it.
-    const QMessageBox::Icon icon = (type & 0xF0) == 0 || (type & 0xF0) == MB_ICONEXCLAMATION
+int ShowLayerMessageBox(const CWnd* /*owner*/, std::u16string_view text,
+                        std::u16string_view caption, UINT type) {
+    const QMessageBox::Icon icon = (type & MB_ICONMASK) == MB_ICONEXCLAMATION
                                        ? QMessageBox::Warning
                                        : QMessageBox::Information;
     QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);

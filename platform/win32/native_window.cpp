@@ -155,10 +155,6 @@ bool EnableMenuItem(Handle menu, unsigned id, bool enabled) {
     return ::EnableMenuItem(static_cast<HMENU>(menu), id, MF_BYCOMMAND | state) != -1;
 }
 
-int MenuItemCount(Handle menu) {
-    return GetMenuItemCount(static_cast<HMENU>(menu));
-}
-
 Handle BeginPaint(Handle window) {
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(Window(window), &paint);
@@ -219,9 +215,6 @@ int RunMessageLoop() {
 
 int ShowMessageBox(Handle owner, std::u16string_view text, std::u16string_view caption,
                    unsigned type) {
-    if ((type & MB_ICONMASK) == 0 && (type & MB_TYPEMASK) == MB_OK) {
-        type |= MB_ICONEXCLAMATION;
-    }
     return MessageBoxW(Window(owner), ToWide(text).c_str(), ToWide(caption).c_str(), type);
 }
 

@@ -53,7 +53,6 @@ bool StopTimer(Handle window, std::uintptr_t id);
 Handle SystemMenu(Handle window, bool revert);
 bool AppendMenuItem(Handle menu, unsigned flags, std::uintptr_t id, std::u16string_view text);
 bool EnableMenuItem(Handle menu, unsigned id, bool enabled);
-int MenuItemCount(Handle menu);
 
 // The device context of a paint pass, between BeginPaint and EndPaint.
 Handle BeginPaint(Handle window);

@@ -14,7 +14,6 @@ public:
     bool EnableMenuItem(UINT id, bool enabled) override {
         return native::EnableMenuItem(m_menu, id, enabled);
     }
-    int GetMenuItemCount() const override { return native::MenuItemCount(m_menu); }
 
     native::Handle Handle() const { return m_menu; }
 

@@ -17,10 +17,7 @@ bool StartSocketLayer() {
     return StartWindowsSockets11();
 }
 
-int AfxMessageBox(UINT stringId, UINT type) {
-    const CWinApp* app = AfxGetApp();
-    const std::u16string caption = app != nullptr ? app->m_pszAppName : std::u16string();
-    const CWnd* owner = app != nullptr ? app->m_pMainWnd : nullptr;
-    return native::ShowMessageBox(owner != nullptr ? owner->m_hWnd : nullptr,
-                                  LoadResourceString(stringId), caption, type);
+int ShowLayerMessageBox(const CWnd* owner, std::u16string_view text, std::u16string_view caption,
+                        UINT type) {
+    return native::ShowMessageBox(owner != nullptr ? owner->m_hWnd : nullptr, text, caption, type);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/common/dialog_keys.h"
 #include "platform/common/group_navigation.h"
+#include "platform/common/message_box_type.h"
 #include "platform/common/system_menu.h"
 
 namespace {
@@ -160,6 +161,15 @@ TEST(SystemMenu, ItemsAndStatesFollowTheStyleAndTheWindowsState) {
         UpdateSystemMenuStates(menu, c.style, c.minimized, c.maximized);
         EXPECT_EQ(RowsOf(menu), c.expected) << c.name;
     }
+}
+
+TEST(MessageBoxType, OnlyAPlainOkBoxGetsTheExclamationIcon) {
+    constexpr UINT kIconInformation = 0x0040;
+    constexpr UINT kOkCancel = 0x0001;
+    EXPECT_EQ(MessageBoxTypeShown(MB_OK), MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(MessageBoxTypeShown(MB_OK | kIconInformation), MB_OK | kIconInformation);
+    EXPECT_EQ(MessageBoxTypeShown(kOkCancel), kOkCancel);
+    EXPECT_EQ(MessageBoxTypeShown(MB_OK | MB_ICONEXCLAMATION), MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
