@@ -39,8 +39,10 @@ constexpr std::array<ReadoutMark, kReadoutMarkCount> kMarkUpdateOrder = {
 
 }  // namespace
 
-CDashmereDlg::CDashmereDlg(CWnd* parent)
-    : CDialog(IDD_DASHMERE_DIALOG, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+CDashmereDlg::CDashmereDlg(CWnd* parent, std::uint16_t port)
+    : CDialog(IDD_DASHMERE_DIALOG, parent),
+      m_port(port),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
 
 CDashmereDlg::~CDashmereDlg() = default;
 
@@ -71,9 +73,18 @@ bool CDashmereDlg::OnInitDialog() {
     AddAboutItemToSystemMenu();
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
-    OpenGaugeReceiver(m_socket);  // a dead receiver just never shows anything
+    OpenGaugeReceiver(m_socket, m_port);  // a dead receiver just never shows anything
     SetTimer(kPollTimerId, kPollTimerPeriodMs, nullptr);
     return true;
+}
+
+std::optional<std::uint16_t> CDashmereDlg::ReceiverPort() const {
+    std::u16string address;
+    unsigned int port = 0;
+    if (!m_socket.GetSockName(address, port)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(port);
 }
 
 void CDashmereDlg::AddAboutItemToSystemMenu() {

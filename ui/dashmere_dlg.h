@@ -1,19 +1,28 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/async_socket.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "readout/gauge_readout.h"
+#include "telemetry/gauge_packet.h"
 
 // The main window: template 102, run modally for the whole life of the program.
 // Every 10 ms it polls the receiver once and shows an accepted datagram's readout.
 class CDashmereDlg : public CDialog {
 public:
-    explicit CDashmereDlg(CWnd* parent = nullptr);
+    // The program always listens on kGaugePort; tests pass 0 to get a port of
+    // their own from the system and read it back with ReceiverPort().
+    explicit CDashmereDlg(CWnd* parent = nullptr, std::uint16_t port = kGaugePort);
     ~CDashmereDlg() override;
+
+    // The port the receiver is bound to; empty before initialisation or when the
+    // port could not be had.
+    std::optional<std::uint16_t> ReceiverPort() const;
 
 protected:
     void DoDataExchange(CDataExchange* exchange) override;
@@ -33,6 +42,7 @@ private:
     CButton& MarkControl(ReadoutMark mark) { return m_marks[static_cast<std::size_t>(mark)]; }
 
     CAsyncSocket m_socket;
+    std::uint16_t m_port;            // the socket opens on it
     std::u16string m_senderAddress;  // of the last datagram taken; not used
     unsigned int m_senderPort = 0;   // of the last datagram taken; not used
     HICON m_hIcon;

@@ -3,7 +3,7 @@
 //   the loopback takes them.
 // reliability_flood_sender --marker TIME [--port P]
 //   One well-formed datagram whose Time is TIME and every other field zero.
-// Sends to 127.0.0.1 (default port 40000) and prints what it sent on one line.
+// Sends to 127.0.0.1, by default on kGaugePort, and prints what it sent on one line.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "telemetry/gauge_datagram_writer.h"
+#include "telemetry/gauge_packet.h"
 #include "tests/support/udp_sender.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     std::optional<long> count;
     std::optional<std::int32_t> marker;
     unsigned int seed = 1;
-    std::uint16_t port = 40000;
+    std::uint16_t port = kGaugePort;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name = argv[i];
         if (name == "--count") {

@@ -10,21 +10,23 @@ namespace {
 const QString kAboutCaption = QStringLiteral("About Dashmere");
 
 // Sends `command` to the main window; records whether the About box opened, then
-// closes it with `closeKey`.
+// closes it with `closeKey`. The box runs its own modal loop inside the send, and
+// only that loop can fire the check: a command that opens no box returns at once
+// and takes the unfired check with it.
 bool AboutOpensFor(CDashmereDlg& dialog, UINT command, Qt::Key closeKey = Qt::Key_Escape) {
     bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (!WaitUntil([] { return FindDialogWindow(kAboutCaption) != nullptr; }, 300)) {
+    QTimer insideTheBox;
+    insideTheBox.setSingleShot(true);
+    QObject::connect(&insideTheBox, &QTimer::timeout, [&] {
+        if (!WaitUntil([] { return FindDialogWindow(kAboutCaption) != nullptr; })) {
             return;
         }
         opened = true;
         DialogWindow* about = FindDialogWindow(kAboutCaption);
         QTest::keyClick(about->focusWidget() != nullptr ? about->focusWidget() : about, closeKey);
     });
+    insideTheBox.start(0);
     dialog.SendMessage(WM_SYSCOMMAND, command);
-    if (!opened) {
-        QTest::qWait(350);  // the single shot is still waiting for a box; let it finish
-    }
     return opened;
 }
 

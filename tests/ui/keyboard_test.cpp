@@ -32,7 +32,7 @@ TEST_F(MainWindowTest, EnterOnEveryBoxEndsTheRunWithOkAndLeavesItsMark) {
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
                                              std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
             SCOPED_TRACE(testing::Message() << "box " << id << ", key " << std::hex << key);
-            CDashmereDlg dialog;
+            CDashmereDlg dialog(nullptr, kAnyFreePort);
             AfxGetApp()->m_pMainWnd = &dialog;
             const INT_PTR result = RunModal(dialog, [&](DialogWindow& window) {
                 QCheckBox& box = BoxAt(window, id);

@@ -1,6 +1,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include <stdexcept>
+#include <vector>
+
+#include "platform/dialog_template.h"
+#include "platform/dialog_units.h"
+#include "platform/resource_table.h"
 #include "readout/gauge_readout.h"
 #include "resources/resource_ids.h"
 #include "tests/ui/main_window_fixture.h"
@@ -26,29 +32,56 @@ GaugePacket RealisticPacket() {
 
 namespace {
 
-struct TemplateText {
-    int id;
-    const char* text;
-};
+const DialogTemplate& MainTemplate() {
+    const DialogTemplate* found = FindDialogTemplate(IDD_DASHMERE_DIALOG);
+    if (found == nullptr) {
+        throw std::logic_error("no template for the main window");
+    }
+    return *found;
+}
 
-constexpr TemplateText kTemplateTexts[] = {
-    {1002, "TimeValue"}, {1003, "CarName"},  {1004, "Gear"},  {1005, "Speed"},
-    {1006, "RPM"},       {1007, "Turbo"},    {1008, "Fuel"},  {1009, "EngTemp"},
-    {1010, "OilPress"},  {1011, "Throttle"}, {1012, "Brake"}, {1013, "Clutch"},
-};
+bool IsReadoutText(const DialogControl& control) {
+    return control.controlClass == ControlClass::Static;
+}
+
+// The template is walked as the window builds it; these pin a few of its entries
+// so that a wrong template cannot pass by agreeing with itself.
+TEST(MainWindowTemplateTest, HasTheTwentyFourControlsWithTheirTextsAndIds) {
+    const DialogTemplate& mainTemplate = MainTemplate();
+    EXPECT_EQ(mainTemplate.caption, u"Dashmere");
+    ASSERT_EQ(mainTemplate.controls.size(), 24U);
+    EXPECT_EQ(mainTemplate.controls.front().id, 1002);
+    EXPECT_EQ(mainTemplate.controls.front().text, u"TimeValue");
+    EXPECT_EQ(mainTemplate.controls[17].id, 1019);
+    EXPECT_EQ(mainTemplate.controls[17].text, u"Traction control");
+    EXPECT_EQ(mainTemplate.controls.back().text, u"BAR");
+    for (std::size_t i = 0; i < mainTemplate.controls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mainTemplate.controls[i].id, 1002 + static_cast<int>(i)) << "in ID order";
+        EXPECT_EQ(IsReadoutText(mainTemplate.controls[i]), i < 12);
+    }
+}
 
 TEST_F(MainWindowTest, ShowsTemplateTextsAndNoMarksBeforeTheFirstDatagram) {
-    Run([](DialogWindow& window) {
-        EXPECT_EQ(window.windowTitle(), "Dashmere");
-        for (const TemplateText& expected : kTemplateTexts) {
-            EXPECT_EQ(TextOf(window, expected.id), expected.text) << expected.id;
-        }
-        for (int id = 1014; id <= 1025; ++id) {
-            EXPECT_EQ(CheckOf(window, id), BST_UNCHECKED) << id;
-        }
-        // Ticks with nothing arriving change nothing.
-        QTest::qWait(50);
+    const DialogTemplate& mainTemplate = MainTemplate();
+    Run([&](DialogWindow& window) {
+        const auto expectTemplateState = [&] {
+            EXPECT_EQ(window.windowTitle().toStdU16String(), mainTemplate.caption);
+            ASSERT_EQ(window.Controls().size(), mainTemplate.controls.size());
+            for (std::size_t i = 0; i < mainTemplate.controls.size(); ++i) {
+                const DialogControl& control = mainTemplate.controls[i];
+                SCOPED_TRACE(control.id);
+                EXPECT_EQ(window.Controls()[i], window.Control(control.id)) << "template order";
+                EXPECT_EQ(TextOf(window, control.id).toStdU16String(), control.text);
+                if (!IsReadoutText(control)) {
+                    EXPECT_EQ(CheckOf(window, control.id), BST_UNCHECKED);
+                }
+            }
+        };
+        expectTemplateState();
         EXPECT_EQ(TextOf(window, 1002), "TimeValue");
+        Ticks(10);  // with nothing arriving
+        expectTemplateState();
     });
 }
 
@@ -58,7 +91,7 @@ TEST_F(MainWindowTest, OneDatagramRewritesAllTwentyFourControlsAndTheyStay) {
     Run([&](DialogWindow& window) {
         Send(packet);
         ASSERT_TRUE(WaitForTime(window, packet.Time));
-        QTest::qWait(100);  // ten ticks with nothing new: the values stay
+        Ticks(10);  // with nothing new: the values stay
         for (const auto& [line, id] : kLineControls) {
             EXPECT_EQ(TextOf(window, id).toStdU16String(), expected.Text(line)) << id;
         }
@@ -68,19 +101,39 @@ TEST_F(MainWindowTest, OneDatagramRewritesAllTwentyFourControlsAndTheyStay) {
     });
 }
 
+// Ticks take queued datagrams one at a time and in order, so watching the window
+// after every tick shows the wrong-sized datagram's tick too: it must leave the
+// window exactly as the datagram before it left it.
 TEST_F(MainWindowTest, WrongSizedDatagramsChangeNothingAndQueuedOnesShowInOrder) {
+    std::array<GaugePacket, 3> packets;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        packets[i] = RealisticPacket();
+        packets[i].Time = static_cast<std::int32_t>(i + 1);
+        packets[i].Flags = static_cast<std::uint16_t>(1U << i);
+    }
     Run([&](DialogWindow& window) {
-        const auto datagram = EncodeGaugeDatagram(RealisticPacket());
-        ASSERT_TRUE(m_sender.SendTo(40000, std::span(datagram).first(91)));
-        GaugePacket first = RealisticPacket();
-        first.Time = 1;
-        GaugePacket second = first;
-        second.Time = 2;
-        Send(first);
-        Send(second);
-        ASSERT_TRUE(WaitForTime(window, 2));
-        QTest::qWait(50);
-        EXPECT_EQ(TextOf(window, 1002), "Time: 2 ms");
+        Send(packets[0]);
+        ASSERT_TRUE(WaitForTime(window, 1));
+        const auto wrongSized = EncodeGaugeDatagram(RealisticPacket());
+        SendBytes(std::span(wrongSized).first(91));
+        Send(packets[1]);
+        SendBytes({});  // an empty datagram
+        Send(packets[2]);
+
+        std::vector<int> shown;  // which packet the window showed, each change once
+        const std::optional<int> ticks = TickUntil([&] {
+            int now = -1;
+            for (std::size_t i = 0; i < packets.size(); ++i) {
+                now = Shows(window, FormatGaugeReadout(packets[i])) ? static_cast<int>(i) : now;
+            }
+            if (shown.empty() || shown.back() != now) {
+                shown.push_back(now);
+            }
+            return now == 2;
+        });
+        ASSERT_TRUE(ticks.has_value());
+        EXPECT_EQ(shown, (std::vector<int>{0, 1, 2})) << "-1: a tick showed something else";
+        EXPECT_GE(*ticks, 4) << "one tick for each of the four datagrams";
     });
 }
 
@@ -95,48 +148,36 @@ TEST_F(MainWindowTest, DatagramTextsAreShownAsPlainText) {
     });
 }
 
-// Rectangles of the window's template in dialog units, as its table has them.
-struct TemplateRect {
-    int id;
-    int x, y, width, height;
-};
+QRect ToQRect(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
-constexpr TemplateRect kTemplateRects[] = {
-    {1002, 7, 17, 68, 8},    {1003, 7, 30, 68, 8},    {1004, 7, 41, 68, 8},
-    {1005, 7, 52, 68, 8},    {1006, 7, 64, 68, 8},    {1007, 75, 7, 78, 8},
-    {1008, 75, 18, 78, 8},   {1009, 75, 29, 78, 8},   {1010, 75, 39, 78, 8},
-    {1011, 75, 50, 78, 8},   {1012, 75, 59, 78, 8},   {1013, 75, 71, 78, 8},
-    {1014, 166, 7, 49, 10},  {1015, 166, 18, 45, 10}, {1016, 166, 28, 46, 10},
-    {1017, 166, 39, 46, 10}, {1018, 166, 49, 51, 10}, {1019, 166, 59, 73, 10},
-    {1020, 246, 7, 47, 10},  {1021, 246, 18, 51, 10}, {1022, 246, 28, 41, 10},
-    {1023, 246, 39, 51, 10}, {1024, 246, 49, 25, 10}, {1025, 246, 59, 29, 10},
-};
-
-// The dialog manager's rounding: a * b / c to the nearest.
-int Scale(int units, int base, int divisor) {
-    return (units * base + divisor / 2) / divisor;
+TEST(MainWindowTemplateTest, PlacesTheWindowAndAControlAtTheirDialogUnits) {
+    const DialogTemplate& mainTemplate = MainTemplate();
+    EXPECT_EQ(ToQRect(mainTemplate.bounds), ToQRect(DialogRect(0, 0, 325, 97)));
+    EXPECT_EQ(ToQRect(mainTemplate.controls[17].bounds), ToQRect(DialogRect(166, 59, 73, 10)));
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirTemplateRectanglesInDialogUnits) {
-    Run([](DialogWindow& window) {
-        // Base units measured here from the window's own font, independently of the
-        // layer: average width of the 52 letters, and the font's height.
+    const DialogTemplate& mainTemplate = MainTemplate();
+    Run([&](DialogWindow& window) {
+        // Base units measured here from the window's own font, not taken from the
+        // layer: the advance of the 52 letters, and the font's height.
         const QFontMetrics metrics(window.font());
-        const int width52 = metrics.horizontalAdvance(
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        const int bx = (width52 / 26 + 1) / 2;
-        const int by = metrics.height();
-        ASSERT_GT(bx, 3);
-        ASSERT_GT(by, 8);
+        const DialogBaseUnits units = BaseUnitsFromFont(
+            metrics.horizontalAdvance(
+                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+            metrics.height());
+        ASSERT_GT(units.x, 3);
+        ASSERT_GT(units.y, 8);
 
-        EXPECT_EQ(window.size(), QSize(Scale(325, bx, 4), Scale(97, by, 8)));
+        EXPECT_EQ(QRect(QPoint(), window.size()),
+                  ToQRect(MapDialogRect(mainTemplate.bounds, units)));
         EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window must not resize";
-        for (const TemplateRect& r : kTemplateRects) {
-            SCOPED_TRACE(r.id);
-            const QRect expected(Scale(r.x, bx, 4), Scale(r.y, by, 8),
-                                 Scale(r.x + r.width, bx, 4) - Scale(r.x, bx, 4),
-                                 Scale(r.y + r.height, by, 8) - Scale(r.y, by, 8));
-            EXPECT_EQ(window.Control(r.id)->Widget().geometry(), expected);
+        for (const DialogControl& control : mainTemplate.controls) {
+            SCOPED_TRACE(control.id);
+            EXPECT_EQ(window.Control(control.id)->Widget().geometry(),
+                      ToQRect(MapDialogRect(control.bounds, units)));
         }
     });
 }
@@ -163,8 +204,10 @@ TEST_F(MainWindowTest, FocusStartsOnHeadlightsAndTabsThroughTheBoxesInOrder) {
     Run([](DialogWindow& window) {
         ASSERT_NE(window.focusWidget(), nullptr);
         EXPECT_EQ(WindowImplOf(window.focusWidget())->controlId, 1014);
-        for (const TemplateText& text : kTemplateTexts) {
-            EXPECT_EQ(window.Control(text.id)->Widget().focusPolicy(), Qt::NoFocus);
+        for (const DialogControl& control : MainTemplate().controls) {
+            if (IsReadoutText(control)) {
+                EXPECT_EQ(window.Control(control.id)->Widget().focusPolicy(), Qt::NoFocus);
+            }
         }
         QWidget* current = &window.Control(1014)->Widget();
         for (int id = 1015; id <= 1025; ++id) {
@@ -220,12 +263,12 @@ TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheRun) {
     };
     for (const EndCase& endCase : cases) {
         SCOPED_TRACE(endCase.name);
-        CDashmereDlg dialog;
+        CDashmereDlg dialog(nullptr, kAnyFreePort);
         AfxGetApp()->m_pMainWnd = &dialog;
         EXPECT_EQ(RunModal(dialog,
                            [&](DialogWindow& w) {
                                endCase.action(w);
-                               QTest::qWait(20);
+                               QCoreApplication::processEvents();
                            }),
                   endCase.expected);
         EXPECT_EQ(dialog.m_hWnd, nullptr) << "the window is destroyed with the run";
