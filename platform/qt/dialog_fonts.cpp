@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/common/readout_text_font.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
 }
 
 DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
-    const QString requested =
-        QString::fromUtf16(family.data(), static_cast<qsizetype>(family.size()));
+    const QString requested = ToQString(family);
     QFont dialog =
         IsShellDialogFont(requested) ? QFont(QStringLiteral("Sans Serif")) : QFont(requested);
     dialog.setStyleHint(QFont::SansSerif);

@@ -1,5 +1,6 @@
 #include <QAbstractEventDispatcher>
 
+#include "platform/common/dialog_placement.h"
 #include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
 #include "platform/qt/dialog_window.h"
@@ -18,6 +19,7 @@ INT_PTR CDialog::DoModal() {
     window.owner = this;
     m_hWnd = &window;
 
+    const QRect placed = window.geometry();
     const bool focusFirstTabStop = DialogAccess::InitDialog(*this);
     if (window.HasEnded()) {
         return window.EndResult();
@@ -25,7 +27,9 @@ INT_PTR CDialog::DoModal() {
     if (focusFirstTabStop) {
         window.FocusFirstTabStop();
     }
-    window.CentreOverOwnerOrScreen();
+    if (CentresAfterInit(*dialogTemplate, window.geometry() != placed)) {
+        window.CentreOverOwnerOrScreen();
+    }
 
     QMetaObject::Connection idle;
     if (ownerImpl != nullptr) {

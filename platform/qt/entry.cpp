@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/common/run_application.h"
 #include "platform/qt/held_back_stderr.h"
 #include "platform/qt/startup_failure.h"
-#include "platform/win_app.h"
 
 namespace {
 
@@ -39,11 +39,6 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) {
-        std::fputs("dashmere: no application object\n", stderr);
-        return EXIT_FAILURE;
-    }
     // The readout repaints a few small rectangles up to a hundred times a second. On
     // X11, sending them over the connection costs the program and the server less
     // than shared-memory images, which the toolkit synchronises with the server
@@ -73,12 +68,6 @@ int main(int argc, char** argv) {
     // Lets docks and task bars match the window with the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dashmere.Dashmere"));
 
-    if (app->m_pszAppName.empty()) {
-        app->m_pszAppName =
-            QFileInfo(QString::fromLocal8Bit(programName)).completeBaseName().toStdU16String();
-    }
-    if (app->InitInstance()) {
-        app->Run();
-    }
-    return app->ExitInstance();
+    return RunApplication(
+        QFileInfo(QString::fromLocal8Bit(programName)).completeBaseName().toStdU16String());
 }

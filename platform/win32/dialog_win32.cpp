@@ -1,3 +1,4 @@
+#include "platform/common/dialog_placement.h"
 #include "platform/common/layer_check.h"
 #include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
@@ -55,13 +56,8 @@ bool InitModalDialog(void* context, native::Handle window) {
 
     const native::Rect placed = native::WindowRect(window);
     const bool focusFirstTabStop = DialogAccess::InitDialog(start.dialog);
-    // A template at (0, 0) without an alignment style is centred, unless its
-    // initialisation moved it.
-    const RECT& bounds = start.dialogTemplate.bounds;
-    const bool atOrigin = bounds.left == 0 && bounds.top == 0;
-    if (start.dialog.m_hWnd == handle && atOrigin &&
-        (start.dialogTemplate.style & DS_CENTER) == 0 &&
-        SamePlace(placed, native::WindowRect(window))) {
+    if (start.dialog.m_hWnd == handle &&
+        CentresAfterInit(start.dialogTemplate, !SamePlace(placed, native::WindowRect(window)))) {
         native::CentreWindow(window, start.owner);
     }
     return focusFirstTabStop;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/common/dialog_keys.h"
+#include "platform/common/dialog_placement.h"
 #include "platform/common/group_navigation.h"
 #include "platform/common/message_box_type.h"
 #include "platform/common/system_menu.h"
@@ -160,6 +161,29 @@ TEST(SystemMenu, ItemsAndStatesFollowTheStyleAndTheWindowsState) {
         CMenu menu = DefaultSystemMenu(c.style);
         UpdateSystemMenuStates(menu, c.style, c.minimized, c.maximized);
         EXPECT_EQ(RowsOf(menu), c.expected) << c.name;
+    }
+}
+
+TEST(DialogPlacement, OnlyATemplateAtTheOriginWithoutCentringStyleIsCentredUnlessMoved) {
+    struct Case {
+        const char* name;
+        RECT bounds;
+        DWORD style;
+        bool movedByInit;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"at the origin", {0, 0, 325, 97}, WS_POPUP, false, true},
+        {"moved by its initialisation", {0, 0, 325, 97}, WS_POPUP, true, false},
+        {"placed elsewhere", {10, 0, 335, 97}, WS_POPUP, false, false},
+        {"placed lower", {0, 5, 325, 102}, WS_POPUP, false, false},
+        {"centred by its own style", {0, 0, 325, 97}, WS_POPUP | DS_CENTER, false, false},
+    };
+    for (const Case& c : cases) {
+        DialogTemplate dialogTemplate{};
+        dialogTemplate.bounds = c.bounds;
+        dialogTemplate.style = c.style;
+        EXPECT_EQ(CentresAfterInit(dialogTemplate, c.movedByInit), c.centred) << c.name;
     }
 }
 
