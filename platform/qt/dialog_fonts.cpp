@@ -39,9 +39,16 @@ DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
     dialog.setStyleHint(QFont::SansSerif);
     dialog.setPointSize(pointSize);
 
+    const DialogBaseUnits units = BaseUnitsOf(dialog);
     QFont staticText(QString::fromLatin1(kCondensedFamily));
     staticText.setStyleHint(QFont::SansSerif);
-    staticText.setPointSizeF(pointSize - kReadoutTextPointsSmaller);
+    const QString widest = ToQString(kWidestReadoutLine);
+    const int room = MulDiv(kWidestReadoutLineDialogUnits, units.x, 4);
+    staticText.setPointSizeF(ReadoutTextPointSize(pointSize, [&](double points) {
+        QFont candidate = staticText;
+        candidate.setPointSizeF(points);
+        return QFontMetricsF(candidate).horizontalAdvance(widest) <= room;
+    }));
 
-    return {dialog, staticText, BaseUnitsOf(dialog)};
+    return {dialog, staticText, units};
 }

@@ -13,8 +13,8 @@ struct DialogFonts {
 };
 
 // The shell dialog font ("MS Shell Dlg" and its relatives) is the desktop's
-// sans-serif at the template's size. Static texts use a condensed sans,
-// kReadoutTextPointsSmaller smaller (platform/common/readout_text_font.h says why).
+// sans-serif at the template's size. Static texts use a condensed sans, as large as
+// platform/common/readout_text_font.h allows.
 DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize);
 
 // Base units of `font` as the dialog manager computes them.

@@ -42,6 +42,17 @@ bool IsStaticText(HWND control) {
            (style & SS_TYPEMASK) != SS_BITMAP;
 }
 
+// The width of `text` on one line in `font`, in the window's pixels.
+int TextWidth(HWND window, HFONT font, const std::wstring& text) {
+    const HDC dc = GetDC(window);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return static_cast<int>(extent.cx);
+}
+
 // Whether the control's text, in `font`, fits its width on one line.
 bool TextFits(HWND control, HFONT font) {
     const int length = GetWindowTextLengthW(control);
@@ -49,20 +60,15 @@ bool TextFits(HWND control, HFONT font) {
     text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
     RECT client{};
     GetClientRect(control, &client);
-    const HDC dc = GetDC(control);
-    const HGDIOBJ previous = SelectObject(dc, font);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, previous);
-    ReleaseDC(control, dc);
-    return extent.cx <= client.right;
+    return TextWidth(control, font, text) <= client.right;
 }
 
 // `font`'s description, or the template's face at the normal weight if it has none;
 // the caller sets the height.
 LOGFONTW FontLike(HFONT font, std::u16string_view faceName) {
     LOGFONTW description{};
-    if (font == nullptr || GetObjectW(font, sizeof description, &description) != sizeof description) {
+    if (font == nullptr ||
+        GetObjectW(font, sizeof description, &description) != sizeof description) {
         description = LOGFONTW{};
         description.lfWeight = FW_NORMAL;
         description.lfCharSet = DEFAULT_CHARSET;
@@ -165,7 +171,8 @@ void StaticTextFonts::FollowDpiChange(Handle dialog, const DialogLayout& layout,
                     top + MulDiv(r.bottom - r.top, units.y, 8)};
     };
     std::size_t index = 0;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr && index < layout.controls.size();
+    for (HWND child = GetWindow(window, GW_CHILD);
+         child != nullptr && index < layout.controls.size();
          child = GetWindow(child, GW_HWNDNEXT), ++index) {
         Rect place = map(layout.controls[index]);
         if (layout.isIcon[index]) {
@@ -206,8 +213,22 @@ void StaticTextFonts::ApplyAt(Handle dialog, std::u16string_view faceName, int p
     const HWND window = static_cast<HWND>(dialog);
     const auto dialogFont = static_cast<HFONT>(dialogFontHandle);
     LOGFONTW font = FontLike(dialogFont, faceName);
-    font.lfHeight =
-        -static_cast<LONG>(std::lround((pointSize - kReadoutTextPointsSmaller) * dpi / 72.0));
+    const auto heightAt = [dpi](double points) {
+        return -static_cast<LONG>(std::lround(points * dpi / 72.0));
+    };
+    const std::wstring widest(kWidestReadoutLine.begin(), kWidestReadoutLine.end());
+    const int room = MulDiv(kWidestReadoutLineDialogUnits, BaseUnitsOf(window, dialogFont).x, 4);
+    font.lfHeight = heightAt(ReadoutTextPointSize(pointSize, [&](double points) {
+        LOGFONTW candidate = font;
+        candidate.lfHeight = heightAt(points);
+        const HFONT measured = CreateFontIndirectW(&candidate);
+        if (measured == nullptr) {
+            return false;
+        }
+        const bool fits = TextWidth(window, measured, widest) <= room;
+        DeleteObject(measured);
+        return fits;
+    }));
     if (m_smaller != nullptr) {
         DeleteObject(static_cast<HFONT>(m_smaller));
     }
@@ -240,8 +261,8 @@ void StaticTextFonts::ApplyAt(Handle dialog, std::u16string_view faceName, int p
 int WindowDpi(Handle window) {
     // GetDpiForWindow, where the system has it (Windows 10, version 1607, and later).
     using DpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     if (dpiForWindow != nullptr && window != nullptr) {
         const UINT dpi = dpiForWindow(static_cast<HWND>(window));
         if (dpi != 0) {

@@ -31,10 +31,9 @@ struct DialogLayout {
 
 // The fonts of a dialog's static texts; lives as long as the dialog that uses them.
 // The readout's texts, the ones with a control ID, which the program writes values
-// into, are drawn kReadoutTextPointsSmaller (platform/common/readout_text_font.h)
-// smaller than the dialog's font. Fixed texts (ID -1) keep the dialog's font, unless
-// one of them does not fit its control in it: then all of the dialog's fixed texts
-// take the smaller font, so that they still look alike. Measured under Wine with
+// into, are drawn as large as platform/common/readout_text_font.h allows. Fixed texts (ID -1) keep
+// the dialog's font, unless one of them does not fit its control in it: then all of the dialog's
+// fixed texts take the smaller font, so that they still look alike. Measured under Wine with
 // Tahoma: the About box's copyright line fits its 119 dialog units at the template's
 // font at 96, 144 and 192 DPI (178 of 179, 257 of 268, 326 of 357 px) but not at 120
 // DPI (211 of 208 px), where the About box's texts are drawn smaller.
@@ -54,8 +53,7 @@ public:
     // Apply gives them, every control at its template rectangle in the new font's
     // dialog units, and the window of the client size that makes, at the top left
     // of `suggested` (WM_DPICHANGED's rectangle, whose size is the old size scaled).
-    void FollowDpiChange(Handle dialog, const DialogLayout& layout, int dpi,
-                         const Rect& suggested);
+    void FollowDpiChange(Handle dialog, const DialogLayout& layout, int dpi, const Rect& suggested);
 
 private:
     void ApplyAt(Handle dialog, std::u16string_view faceName, int pointSize, int dpi,

@@ -10,6 +10,7 @@
 #include "platform/common/dialog_placement.h"
 #include "platform/common/group_navigation.h"
 #include "platform/common/message_box_type.h"
+#include "platform/common/readout_text_font.h"
 #include "platform/common/system_menu.h"
 
 namespace {
@@ -194,6 +195,34 @@ TEST(MessageBoxType, OnlyAPlainOkBoxGetsTheExclamationIcon) {
     EXPECT_EQ(MessageBoxTypeShown(MB_OK | kIconInformation), MB_OK | kIconInformation);
     EXPECT_EQ(MessageBoxTypeShown(kOkCancel), kOkCancel);
     EXPECT_EQ(MessageBoxTypeShown(MB_OK | MB_ICONEXCLAMATION), MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadoutTextFont, TheLargestHalfPointStepThatFitsWithinItsBound) {
+    struct Case {
+        const char* name;
+        double fitsUpTo;  // the widest line fits at this size and below
+        double expected;
+    };
+    const Case cases[] = {
+        {"fits at the template's size", 8.0, 8.0},
+        {"half a point down", 7.6, 7.5},
+        {"two points down", 6.2, 6.0},
+        {"never fits: the smallest allowed", 0.0, 8.0 - kReadoutTextMostPointsSmaller},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> asked;
+        const double points = ReadoutTextPointSize(8, [&](double candidate) {
+            asked.push_back(candidate);
+            return candidate <= c.fitsUpTo;
+        });
+        EXPECT_EQ(points, c.expected) << c.name;
+        EXPECT_EQ(asked.front(), 8.0) << c.name;
+        EXPECT_GT(asked.back(), 8.0 - kReadoutTextMostPointsSmaller) << c.name;
+    }
 }
 
 }  // namespace

@@ -188,8 +188,15 @@ JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate, int dp
     // the readout's, with a control ID, the smaller one; the fixed ones the template's,
     // unless one of the dialog's fixed texts does not fit its control in it.
     const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize, dpi);
-    const Font smaller(dialogTemplate, dialogTemplate.fontPointSize - kReadoutTextPointsSmaller,
-                       dpi);
+    RECT room{0, 0, kWidestReadoutLineDialogUnits, 8};
+    MapDialogRect(dialog, &room);
+    const std::u16string widest(kWidestReadoutLine);
+    const double readoutPoints =
+        ReadoutTextPointSize(dialogTemplate.fontPointSize, [&](double points) {
+            const Font candidate(dialogTemplate, points, dpi);
+            return Extent(candidate.Handle(), widest).cx <= room.right;
+        });
+    const Font smaller(dialogTemplate, readoutPoints, dpi);
     std::vector<std::pair<HWND, bool>> texts;  // each static text, and whether it is the readout's
     bool fixedTextsFit = true;
     HWND child = GetWindow(dialog, GW_CHILD);
