@@ -188,13 +188,20 @@ JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate, int dp
     // the readout's, with a control ID, the smaller one; the fixed ones the template's,
     // unless one of the dialog's fixed texts does not fit its control in it.
     const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize, dpi);
-    RECT room{0, 0, kWidestReadoutLineDialogUnits, 8};
-    MapDialogRect(dialog, &room);
+    // The room the widest readout line has, in the dialog units the dialog manager
+    // derives from the template's font (the program's window is another process's,
+    // whose dialog units cannot be asked for).
+    const LONG averageWidth =
+        (Extent(templateFont.Handle(), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx /
+             26 +
+         1) /
+        2;
+    const LONG room = MulDiv(kWidestReadoutLineDialogUnits, averageWidth, 4);
     const std::u16string widest(kWidestReadoutLine);
     const double readoutPoints =
         ReadoutTextPointSize(dialogTemplate.fontPointSize, [&](double points) {
             const Font candidate(dialogTemplate, points, dpi);
-            return Extent(candidate.Handle(), widest).cx <= room.right;
+            return Extent(candidate.Handle(), widest).cx <= room;
         });
     const Font smaller(dialogTemplate, readoutPoints, dpi);
     std::vector<std::pair<HWND, bool>> texts;  // each static text, and whether it is the readout's
