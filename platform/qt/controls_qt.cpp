@@ -6,8 +6,9 @@
 #include "platform/qt/accessibility.h"
 #include "platform/qt/icons.h"
 
-StaticText::StaticText(QWidget* parent, const QFont& font, const QString& text)
-    : QWidget(parent), m_text(text), m_glyphs(GlyphCache::For(font)) {
+StaticText::StaticText(QWidget* parent, ControlIdentity identity, const QFont& font,
+                       const QString& text)
+    : QWidget(parent), WindowImpl(identity), m_text(text), m_glyphs(GlyphCache::For(font)) {
     setFont(font);
     setFocusPolicy(Qt::NoFocus);
     // It paints every pixel itself, so the dialog beneath need not be repainted.
@@ -47,7 +48,8 @@ void StaticText::paintEvent(QPaintEvent* /*event*/) {
     painter.drawGlyphRun(QPointF(0, qRound(m_glyphs->Ascent())), m_line.glyphs);
 }
 
-StaticIcon::StaticIcon(QWidget* parent, HICON icon) : QWidget(parent), m_icon(icon) {
+StaticIcon::StaticIcon(QWidget* parent, ControlIdentity identity, HICON icon)
+    : QWidget(parent), WindowImpl(identity), m_icon(icon) {
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -59,8 +61,10 @@ void StaticIcon::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-CheckBox::CheckBox(QWidget* parent, const QString& text, bool automatic)
-    : LeavesEnterToDialog(text, parent), m_automatic(automatic) {
+CheckBox::CheckBox(QWidget* parent, ControlIdentity identity, const QString& text)
+    : LeavesEnterToDialog(text, parent),
+      WindowImpl(identity),
+      m_automatic((identity.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
     RegisterAccessible(*this);
 }
 
@@ -70,8 +74,8 @@ void CheckBox::nextCheckState() {
     }
 }
 
-PushButton::PushButton(QWidget* parent, const QString& text, bool isDefault)
-    : LeavesEnterToDialog(text, parent) {
-    setDefault(isDefault);
+PushButton::PushButton(QWidget* parent, ControlIdentity identity, const QString& text)
+    : LeavesEnterToDialog(text, parent), WindowImpl(identity) {
+    setDefault((identity.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     setAutoDefault(false);
 }

@@ -15,7 +15,7 @@
 // Drawn from cached glyphs, and repainted only when its text changes.
 class StaticText final : public QWidget, public WindowImpl {
 public:
-    StaticText(QWidget* parent, const QFont& font, const QString& text);
+    StaticText(QWidget* parent, ControlIdentity identity, const QFont& font, const QString& text);
     QWidget& Widget() override { return *this; }
     void SetText(const QString& text) override;
     QString Text() override { return m_text; }
@@ -37,7 +37,7 @@ private:
 
 class StaticIcon final : public QWidget, public WindowImpl {
 public:
-    StaticIcon(QWidget* parent, HICON icon);
+    StaticIcon(QWidget* parent, ControlIdentity identity, HICON icon);
     QWidget& Widget() override { return *this; }
 
 protected:
@@ -81,7 +81,7 @@ private:
 // just reports the click and keeps whatever mark the program set.
 class CheckBox final : public LeavesEnterToDialog<QCheckBox>, public WindowImpl {
 public:
-    CheckBox(QWidget* parent, const QString& text, bool automatic);
+    CheckBox(QWidget* parent, ControlIdentity identity, const QString& text);
     QWidget& Widget() override { return *this; }
     void SetText(const QString& text) override { setText(text); }
     QString Text() override { return text(); }
@@ -98,8 +98,9 @@ private:
 
 class PushButton final : public LeavesEnterToDialog<QPushButton>, public WindowImpl {
 public:
-    PushButton(QWidget* parent, const QString& text, bool isDefault);
+    PushButton(QWidget* parent, ControlIdentity identity, const QString& text);
     QWidget& Widget() override { return *this; }
     void SetText(const QString& text) override { setText(text); }
     QString Text() override { return text(); }
+    bool IsDefaultButton() const override { return isDefault(); }
 };

@@ -15,15 +15,16 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
     for (const DialogControl& control : dialogTemplate.controls) {
         const RECT pixels = MapDialogRect(control.bounds, m_fonts.units);
         const QString text = ToQString(control.text);
+        const ControlIdentity identity{control.id, control.style};
         WindowImpl* impl = nullptr;
         if (control.controlClass == ControlClass::Static) {
             if ((control.style & SS_TYPEMASK) == SS_ICON) {
-                auto* icon = new StaticIcon(this, LoadIconResource(control.iconId));
+                auto* icon = new StaticIcon(this, identity, LoadIconResource(control.iconId));
                 const int size = GetSystemMetrics(SM_CXICON);
                 icon->setGeometry(pixels.left, pixels.top, size, size);
                 impl = icon;
             } else {
-                auto* label = new StaticText(this, m_fonts.staticText, text);
+                auto* label = new StaticText(this, identity, m_fonts.staticText, text);
                 label->setGeometry(pixels.left, pixels.top, pixels.Width(), pixels.Height());
                 impl = label;
             }
@@ -31,11 +32,11 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
             const DWORD kind = control.style & BS_TYPEMASK;
             QAbstractButton* button = nullptr;
             if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
-                auto* box = new CheckBox(this, text, kind == BS_AUTOCHECKBOX);
+                auto* box = new CheckBox(this, identity, text);
                 button = box;
                 impl = box;
             } else {
-                auto* push = new PushButton(this, text, kind == BS_DEFPUSHBUTTON);
+                auto* push = new PushButton(this, identity, text);
                 button = push;
                 impl = push;
             }
@@ -47,8 +48,6 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
                 Send(WM_COMMAND, CommandParameter(id, BN_CLICKED), reinterpret_cast<LPARAM>(impl));
             });
         }
-        impl->controlId = control.id;
-        impl->style = control.style;
         impl->Widget().setVisible((control.style & WS_VISIBLE) != 0);
         impl->Widget().setEnabled((control.style & WS_DISABLED) == 0);
         m_controls.push_back(impl);
@@ -57,7 +56,7 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
 
 WindowImpl* DialogWindow::Control(int id) const {
     for (WindowImpl* control : m_controls) {
-        if (control->controlId == id) {
+        if (control->ControlId() == id) {
             return control;
         }
     }

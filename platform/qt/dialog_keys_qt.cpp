@@ -1,9 +1,9 @@
 #include <QKeyEvent>
+#include <QPushButton>
 #include <vector>
 
 #include "platform/common/dialog_keys.h"
 #include "platform/common/group_navigation.h"
-#include "platform/qt/controls_qt.h"
 #include "platform/qt/dialog_window.h"
 
 namespace {
@@ -54,12 +54,12 @@ WPARAM ClickedBy(int id) {
 int DialogWindow::EnterCommandId() const {
     if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
         if (WindowImpl* impl = WindowImplOf(focused)) {
-            return impl->controlId;
+            return impl->ControlId();
         }
     }
     for (WindowImpl* control : m_controls) {
-        if (auto* push = dynamic_cast<PushButton*>(control); push != nullptr && push->isDefault()) {
-            return control->controlId;
+        if (control->IsDefaultButton()) {
+            return control->ControlId();
         }
     }
     return IDOK;
@@ -105,7 +105,7 @@ void DialogWindow::MoveFocusInGroup(bool forward) {
     std::vector<DWORD> styles;
     styles.reserve(m_controls.size());
     for (const WindowImpl* control : m_controls) {
-        styles.push_back(control->style);
+        styles.push_back(control->Style());
     }
     const auto next = NextInGroup(styles, static_cast<std::size_t>(focused - m_controls.begin()),
                                   forward, [this](std::size_t index) {

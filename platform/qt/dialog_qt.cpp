@@ -13,10 +13,10 @@ INT_PTR CDialog::DoModal() {
         return -1;
     }
     CWnd* ownerWnd = DialogOwner(*this, m_parent);
-    auto* ownerImpl = ownerWnd != nullptr ? dynamic_cast<DialogWindow*>(ownerWnd->m_hWnd) : nullptr;
+    HWND ownerImpl = ownerWnd != nullptr ? ownerWnd->m_hWnd : nullptr;
 
-    DialogWindow window(*dialogTemplate, ownerImpl);
-    window.owner = this;
+    DialogWindow window(*dialogTemplate, ownerImpl != nullptr ? &ownerImpl->Widget() : nullptr);
+    window.Bind(*this);
     m_hWnd = &window;
 
     const QRect placed = window.geometry();
@@ -33,7 +33,7 @@ INT_PTR CDialog::DoModal() {
 
     QMetaObject::Connection idle;
     if (ownerImpl != nullptr) {
-        ++ownerImpl->blockedByModal;
+        ownerImpl->ModalChildOpened();
         // The owner hears whenever this dialog's loop has nothing left to do.
         idle = QObject::connect(
             QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
@@ -44,13 +44,13 @@ INT_PTR CDialog::DoModal() {
     const int result = window.exec();
     if (ownerImpl != nullptr) {
         QObject::disconnect(idle);
-        --ownerImpl->blockedByModal;
+        ownerImpl->ModalChildClosed();
     }
     return result;
 }
 
 void CDialog::EndDialog(int result) {
-    if (auto* window = dynamic_cast<DialogWindow*>(m_hWnd)) {
-        window->End(result);
+    if (m_hWnd != nullptr) {
+        m_hWnd->End(result);
     }
 }

@@ -176,7 +176,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::FocusFirstTabStop() {
     for (WindowImpl* control : m_controls) {
-        if ((control->style & WS_TABSTOP) != 0 && control->Widget().isEnabled() &&
+        if ((control->Style() & WS_TABSTOP) != 0 && control->Widget().isEnabled() &&
             !control->Widget().isHidden()) {
             control->Widget().setFocus(Qt::TabFocusReason);
             return;

@@ -22,31 +22,28 @@ public:
     void SetText(const QString& text) override { setWindowTitle(text); }
     QString Text() override { return windowTitle(); }
 
-    WindowImpl* Control(int id) const;
+    WindowImpl* Control(int id) const override;
     const std::vector<WindowImpl*>& Controls() const { return m_controls; }
     const DialogBaseUnits& BaseUnits() const { return m_fonts.units; }
     const DialogFonts& Fonts() const { return m_fonts; }
 
-    CMenu* SystemMenu(bool revert);
+    CMenu* SystemMenu(bool revert) override;
     // Opens the system menu at `globalPosition` and sends the chosen command.
     void OpenSystemMenu(QPoint globalPosition);
     // The menu while it is open (for tests and accessibility), else nullptr.
     QMenu* OpenMenu() const { return m_openMenu; }
 
-    UINT_PTR StartTimer(UINT_PTR id, UINT elapseMs);
-    bool StopTimer(UINT_PTR id);
-    HICON SetIcon(HICON icon, bool bigIcon);
+    UINT_PTR StartTimer(UINT_PTR id, UINT elapseMs) override;
+    bool StopTimer(UINT_PTR id) override;
+    HICON SetIcon(HICON icon, bool bigIcon) override;
 
     void FocusFirstTabStop();
     void CentreOverOwnerOrScreen();
 
     // Ends the modal run with `result`; before the run starts, makes it end at once.
-    void End(int result);
+    void End(int result) override;
     bool HasEnded() const { return m_ended; }
     int EndResult() const { return m_endResult; }
-
-    // A modal dialog this one owns is open: the window takes no input meanwhile.
-    int blockedByModal = 0;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -6,8 +6,22 @@
 #include "platform/wnd.h"
 
 WindowImpl::~WindowImpl() {
-    if (owner != nullptr) {
-        owner->m_hWnd = nullptr;
+    if (m_owner != nullptr) {
+        m_owner->m_hWnd = nullptr;
+    }
+}
+
+bool WindowImpl::Bind(CWnd& wnd) {
+    if (m_owner != nullptr && m_owner != &wnd) {
+        return false;
+    }
+    m_owner = &wnd;
+    return true;
+}
+
+void WindowImpl::Unbind(const CWnd& wnd) {
+    if (m_owner == &wnd) {
+        m_owner = nullptr;
     }
 }
 
@@ -29,8 +43,8 @@ QString WindowImpl::Text() {
 }
 
 LRESULT WindowImpl::Send(UINT message, WPARAM wParam, LPARAM lParam) {
-    return owner != nullptr ? owner->SendMessage(message, wParam, lParam)
-                            : DefaultProc(message, wParam, lParam);
+    return m_owner != nullptr ? m_owner->SendMessage(message, wParam, lParam)
+                              : DefaultProc(message, wParam, lParam);
 }
 
 HDC WindowImpl::BeginPaint() {

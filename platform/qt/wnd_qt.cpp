@@ -3,31 +3,24 @@
 
 #include "platform/controls.h"
 #include "platform/paint_dc.h"
-#include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_impl.h"
 #include "platform/wnd.h"
-
-namespace {
-DialogWindow* AsDialog(HWND handle) {
-    return dynamic_cast<DialogWindow*>(handle);
-}
-}  // namespace
 
 CWnd::~CWnd() {
     Detach();
 }
 
 void CWnd::Detach() {
-    if (m_hWnd != nullptr && m_hWnd->owner == this) {
-        m_hWnd->owner = nullptr;
+    if (m_hWnd != nullptr) {
+        m_hWnd->Unbind(*this);
     }
     m_hWnd = nullptr;
 }
 
 CWnd* CWnd::FromHandle(HWND handle) {
-    return handle != nullptr ? handle->owner : nullptr;
+    return handle != nullptr ? handle->Owner() : nullptr;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -52,8 +45,7 @@ bool CWnd::IsWindowEnabled() const {
     if (m_hWnd == nullptr) {
         return false;
     }
-    const DialogWindow* dialog = AsDialog(m_hWnd);
-    return m_hWnd->Widget().isEnabled() && (dialog == nullptr || dialog->blockedByModal == 0);
+    return m_hWnd->Widget().isEnabled() && !m_hWnd->BlockedByModal();
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
@@ -65,33 +57,29 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 
 HICON CWnd::SetIcon(HICON icon, bool bigIcon) {
-    DialogWindow* dialog = AsDialog(m_hWnd);
-    return dialog != nullptr ? dialog->SetIcon(icon, bigIcon) : nullptr;
+    return m_hWnd != nullptr ? m_hWnd->SetIcon(icon, bigIcon) : nullptr;
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void* /*callback*/) {
-    DialogWindow* dialog = AsDialog(m_hWnd);
-    return dialog != nullptr ? dialog->StartTimer(id, elapseMs) : 0;
+    return m_hWnd != nullptr ? m_hWnd->StartTimer(id, elapseMs) : 0;
 }
 
 bool CWnd::KillTimer(UINT_PTR id) {
-    DialogWindow* dialog = AsDialog(m_hWnd);
-    return dialog != nullptr && dialog->StopTimer(id);
+    return m_hWnd != nullptr && m_hWnd->StopTimer(id);
 }
 
 CMenu* CWnd::GetSystemMenu(bool revert) {
-    DialogWindow* dialog = AsDialog(m_hWnd);
-    return dialog != nullptr ? dialog->SystemMenu(revert) : nullptr;
+    return m_hWnd != nullptr ? m_hWnd->SystemMenu(revert) : nullptr;
 }
 
 bool CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-    const DialogWindow* dialog = parent != nullptr ? AsDialog(parent->m_hWnd) : nullptr;
+    HWND dialog = parent != nullptr ? parent->m_hWnd : nullptr;
     WindowImpl* control = dialog != nullptr ? dialog->Control(static_cast<int>(id)) : nullptr;
-    if (control == nullptr || control->owner != nullptr) {
+    if (control == nullptr || control->Owner() != nullptr) {
         return false;
     }
     Detach();
-    control->owner = this;
+    control->Bind(*this);
     m_hWnd = control;
     return true;
 }

@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, AboutBoxShowsNameVersionAndClosesEveryWay) {
                             (main.width() - about.width()) / 2, 1);
                 EXPECT_NEAR(about.geometry().y() - main.geometry().y(),
                             (main.height() - about.height()) / 2, 1);
-                EXPECT_EQ(WindowImplOf(about.focusWidget())->controlId, IDOK);
+                EXPECT_EQ(WindowImplOf(about.focusWidget())->ControlId(), IDOK);
                 EXPECT_FALSE(m_dialog.IsWindowEnabled()) << "the owner takes no input meanwhile";
                 checked = true;
                 // Space presses the focused OK button; Enter and Escape are the dialog's.

@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, WindowIsFixedCentredAndHasOnlyAMinimizeBox) {
 TEST_F(MainWindowTest, FocusStartsOnHeadlightsAndTabsThroughTheBoxesInOrder) {
     Run([](DialogWindow& window) {
         ASSERT_NE(window.focusWidget(), nullptr);
-        EXPECT_EQ(WindowImplOf(window.focusWidget())->controlId, 1014);
+        EXPECT_EQ(WindowImplOf(window.focusWidget())->ControlId(), 1014);
         for (const DialogControl& control : MainTemplate().controls) {
             if (IsReadoutText(control)) {
                 EXPECT_EQ(window.Control(control.id)->Widget().focusPolicy(), Qt::NoFocus);
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, FocusStartsOnHeadlightsAndTabsThroughTheBoxesInOrder) {
             while (current->focusPolicy() == Qt::NoFocus) {
                 current = current->nextInFocusChain();
             }
-            EXPECT_EQ(WindowImplOf(current)->controlId, id);
+            EXPECT_EQ(WindowImplOf(current)->ControlId(), id);
         }
     });
 }
