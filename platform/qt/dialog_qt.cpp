@@ -4,30 +4,24 @@
 #include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
 #include "platform/qt/dialog_window.h"
-#include "platform/resource_table.h"
 #include "platform/win_app.h"
 
-INT_PTR CDialog::DoModal() {
-    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
-    if (dialogTemplate == nullptr) {
-        return -1;
-    }
-    CWnd* ownerWnd = DialogOwner(*this, m_parent);
-    HWND ownerImpl = ownerWnd != nullptr ? ownerWnd->m_hWnd : nullptr;
+INT_PTR layer::RunModal(CDialog& dialog, const DialogTemplate& dialogTemplate, CWnd* owner) {
+    HWND ownerImpl = owner != nullptr ? owner->m_hWnd : nullptr;
 
-    DialogWindow window(*dialogTemplate, ownerImpl != nullptr ? &ownerImpl->Widget() : nullptr);
-    window.Bind(*this);
-    m_hWnd = &window;
+    DialogWindow window(dialogTemplate, ownerImpl != nullptr ? &ownerImpl->Widget() : nullptr);
+    window.Bind(dialog);
+    dialog.m_hWnd = &window;
 
     const QRect placed = window.geometry();
-    const bool focusFirstTabStop = DialogAccess::InitDialog(*this);
+    const bool focusFirstTabStop = DialogAccess::InitDialog(dialog);
     if (window.HasEnded()) {
         return window.EndResult();
     }
     if (focusFirstTabStop) {
         window.FocusFirstTabStop();
     }
-    if (CentresAfterInit(*dialogTemplate, window.geometry() != placed)) {
+    if (CentresAfterInit(dialogTemplate, window.geometry() != placed)) {
         window.CentreOverOwnerOrScreen();
     }
 

@@ -1,8 +1,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "platform/controls.h"
-#include "platform/paint_dc.h"
+#include "platform/common/layer_internal.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_impl.h"
@@ -27,47 +26,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_hWnd != nullptr ? m_hWnd->DefaultProc(message, wParam, lParam) : 0;
 }
 
-void CWnd::SetWindowText(std::u16string_view text) {
-    if (m_hWnd != nullptr) {
-        m_hWnd->SetText(ToQString(text));
-    }
-}
-
-std::u16string CWnd::GetWindowText() const {
-    return m_hWnd != nullptr ? m_hWnd->Text().toStdU16String() : std::u16string();
-}
-
-bool CWnd::IsIconic() const {
-    return m_hWnd != nullptr && m_hWnd->Widget().isMinimized();
-}
-
-bool CWnd::IsWindowEnabled() const {
-    if (m_hWnd == nullptr) {
-        return false;
-    }
-    return m_hWnd->Widget().isEnabled() && !m_hWnd->BlockedByModal();
-}
-
-void CWnd::GetClientRect(RECT* rect) const {
-    *rect = {};
-    if (m_hWnd != nullptr) {
-        rect->right = m_hWnd->Widget().width();
-        rect->bottom = m_hWnd->Widget().height();
-    }
-}
-
-HICON CWnd::SetIcon(HICON icon, bool bigIcon) {
-    return m_hWnd != nullptr ? m_hWnd->SetIcon(icon, bigIcon) : nullptr;
-}
-
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void* /*callback*/) {
-    return m_hWnd != nullptr ? m_hWnd->StartTimer(id, elapseMs) : 0;
-}
-
-bool CWnd::KillTimer(UINT_PTR id) {
-    return m_hWnd != nullptr && m_hWnd->StopTimer(id);
-}
-
 CMenu* CWnd::GetSystemMenu(bool revert) {
     return m_hWnd != nullptr ? m_hWnd->SystemMenu(revert) : nullptr;
 }
@@ -84,33 +42,60 @@ bool CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
     return true;
 }
 
-void CButton::SetCheck(int check) {
-    if (m_hWnd != nullptr) {
-        m_hWnd->SetCheck(check);
-    }
+namespace layer {
+
+void SetText(HWND window, std::u16string_view text) {
+    window->SetText(ToQString(text));
 }
 
-int CButton::GetCheck() const {
-    return m_hWnd != nullptr ? m_hWnd->Check() : BST_UNCHECKED;
+std::u16string Text(HWND window) {
+    return window->Text().toStdU16String();
 }
 
-CPaintDC::CPaintDC(CWnd* window) : m_window(window) {
-    if (window != nullptr && window->m_hWnd != nullptr) {
-        m_hDC = window->m_hWnd->BeginPaint();
-    }
+bool IsIconic(HWND window) {
+    return window->Widget().isMinimized();
 }
 
-CPaintDC::~CPaintDC() {
-    if (m_hDC != nullptr && m_window->m_hWnd != nullptr) {
-        m_window->m_hWnd->EndPaint();
-    }
+bool IsEnabled(HWND window) {
+    return window->Widget().isEnabled() && !window->BlockedByModal();
 }
 
-bool CPaintDC::DrawIcon(int x, int y, HICON icon) {
-    if (m_hDC == nullptr || icon == nullptr) {
-        return false;
-    }
+RECT ClientRect(HWND window) {
+    return {0, 0, window->Widget().width(), window->Widget().height()};
+}
+
+HICON SetIcon(HWND window, HICON icon, bool bigIcon) {
+    return window->SetIcon(icon, bigIcon);
+}
+
+UINT_PTR StartTimer(HWND window, UINT_PTR id, UINT elapseMs) {
+    return window->StartTimer(id, elapseMs);
+}
+
+bool StopTimer(HWND window, UINT_PTR id) {
+    return window->StopTimer(id);
+}
+
+void SetCheck(HWND button, int check) {
+    button->SetCheck(check);
+}
+
+int Check(HWND button) {
+    return button->Check();
+}
+
+HDC BeginPaint(HWND window) {
+    return window->BeginPaint();
+}
+
+void EndPaint(HWND window, HDC /*dc*/) {
+    window->EndPaint();
+}
+
+bool DrawIcon(HDC dc, int x, int y, HICON icon) {
     const int size = GetSystemMetrics(SM_CXICON);
-    m_hDC->painter->drawPixmap(x, y, icon->icon.pixmap(size, size));
+    dc->painter->drawPixmap(x, y, icon->icon.pixmap(size, size));
     return true;
 }
+
+}  // namespace layer

@@ -2,7 +2,6 @@
 #include "platform/common/layer_check.h"
 #include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
-#include "platform/resource_table.h"
 #include "platform/win32/dialog_template_writer.h"
 #include "platform/win32/native_dialog.h"
 #include "platform/win32/window_bindings.h"
@@ -65,15 +64,10 @@ bool InitModalDialog(void* context, native::Handle window) {
 
 }  // namespace
 
-INT_PTR CDialog::DoModal() {
-    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_templateId);
-    if (dialogTemplate == nullptr) {
-        return -1;
-    }
-    const std::vector<std::uint32_t> words = WriteDialogTemplate(*dialogTemplate);
-    const CWnd* owner = DialogOwner(*this, m_parent);
+INT_PTR layer::RunModal(CDialog& dialog, const DialogTemplate& dialogTemplate, CWnd* owner) {
+    const std::vector<std::uint32_t> words = WriteDialogTemplate(dialogTemplate);
     native::StaticTextFonts staticTextFonts;  // outlive the window, which is gone on return
-    ModalStart start{*this, *dialogTemplate, owner != nullptr ? owner->m_hWnd : nullptr,
+    ModalStart start{dialog, dialogTemplate, owner != nullptr ? owner->m_hWnd : nullptr,
                      staticTextFonts};
     return native::RunModalDialog(words, start.owner, &InitModalDialog, &start);
 }

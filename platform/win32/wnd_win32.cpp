@@ -1,5 +1,4 @@
-#include "platform/controls.h"
-#include "platform/paint_dc.h"
+#include "platform/common/layer_internal.h"
 #include "platform/win32/native_window.h"
 #include "platform/win32/window_bindings.h"
 #include "platform/wnd.h"
@@ -32,49 +31,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return native::CallProcedure(binding->original, m_hWnd, message, wParam, lParam);
 }
 
-void CWnd::SetWindowText(std::u16string_view text) {
-    if (m_hWnd != nullptr) {
-        native::SetText(m_hWnd, text);
-    }
-}
-
-std::u16string CWnd::GetWindowText() const {
-    return m_hWnd != nullptr ? native::Text(m_hWnd) : std::u16string();
-}
-
-bool CWnd::IsIconic() const {
-    return m_hWnd != nullptr && native::IsIconic(m_hWnd);
-}
-
-bool CWnd::IsWindowEnabled() const {
-    return m_hWnd != nullptr && native::IsEnabled(m_hWnd);
-}
-
-void CWnd::GetClientRect(RECT* rect) const {
-    *rect = {};
-    if (m_hWnd != nullptr) {
-        const native::Rect client = native::ClientRect(m_hWnd);
-        *rect = {client.left, client.top, client.right, client.bottom};
-    }
-}
-
-HICON CWnd::SetIcon(HICON icon, bool bigIcon) {
-    if (m_hWnd == nullptr) {
-        return nullptr;
-    }
-    const LRESULT previous = native::SendToWindow(
-        m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    return reinterpret_cast<HICON>(previous);
-}
-
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void* /*callback*/) {
-    return m_hWnd != nullptr && native::StartTimer(m_hWnd, id, elapseMs) ? id : 0;
-}
-
-bool CWnd::KillTimer(UINT_PTR id) {
-    return m_hWnd != nullptr && native::StopTimer(m_hWnd, id);
-}
-
 CMenu* CWnd::GetSystemMenu(bool revert) {
     WindowBinding* binding = FindBinding(m_hWnd);
     if (binding == nullptr) {
@@ -102,35 +58,65 @@ bool CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
     return BindWindow(*this, control);
 }
 
-void CButton::SetCheck(int check) {
-    if (m_hWnd != nullptr) {
-        native::SetCheck(m_hWnd, check);
-    }
+namespace layer {
+
+void SetText(HWND window, std::u16string_view text) {
+    native::SetText(window, text);
 }
 
-int CButton::GetCheck() const {
-    return m_hWnd != nullptr ? native::Check(m_hWnd) : BST_UNCHECKED;
+std::u16string Text(HWND window) {
+    return native::Text(window);
 }
 
-CPaintDC::CPaintDC(CWnd* window) : m_window(window) {
-    if (window != nullptr && window->m_hWnd != nullptr) {
-        m_hDC = static_cast<HDC>(native::BeginPaint(window->m_hWnd));
-    }
+bool IsIconic(HWND window) {
+    return native::IsIconic(window);
 }
 
-CPaintDC::~CPaintDC() {
-    if (m_hDC != nullptr && m_window->m_hWnd != nullptr) {
-        native::EndPaint(m_window->m_hWnd, m_hDC);
-    }
+bool IsEnabled(HWND window) {
+    return native::IsEnabled(window);
 }
 
-bool CPaintDC::DrawIcon(int x, int y, HICON icon) {
-    if (m_hDC == nullptr || icon == nullptr) {
-        return false;
-    }
+RECT ClientRect(HWND window) {
+    const native::Rect client = native::ClientRect(window);
+    return {client.left, client.top, client.right, client.bottom};
+}
+
+HICON SetIcon(HWND window, HICON icon, bool bigIcon) {
+    const LRESULT previous = native::SendToWindow(
+        window, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    return reinterpret_cast<HICON>(previous);
+}
+
+UINT_PTR StartTimer(HWND window, UINT_PTR id, UINT elapseMs) {
+    return native::StartTimer(window, id, elapseMs) ? id : 0;
+}
+
+bool StopTimer(HWND window, UINT_PTR id) {
+    return native::StopTimer(window, id);
+}
+
+void SetCheck(HWND button, int check) {
+    native::SetCheck(button, check);
+}
+
+int Check(HWND button) {
+    return native::Check(button);
+}
+
+HDC BeginPaint(HWND window) {
+    return static_cast<HDC>(native::BeginPaint(window));
+}
+
+void EndPaint(HWND window, HDC dc) {
+    native::EndPaint(window, dc);
+}
+
+bool DrawIcon(HDC dc, int x, int y, HICON icon) {
     // The system's handle types are not const; the layer's icon handle is.
-    return native::DrawIcon(m_hDC, x, y, const_cast<IconImpl*>(icon));
+    return native::DrawIcon(dc, x, y, const_cast<IconImpl*>(icon));
 }
+
+}  // namespace layer
 
 int GetSystemMetrics(int index) {
     return native::SystemMetric(index);
