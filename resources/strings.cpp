@@ -1,12 +1,11 @@
 #include "resources/strings.h"
 
-#include "resources/resource_ids.h"
+#include "resources/resource_script.h"
 
 namespace {
-constexpr StringResource kStrings[] = {
-    {IDS_ABOUTBOX, u"&About Dashmere..."},
-    {IDP_SOCKETS_INIT_FAILED, u"Windows sockets initialization failed."},
-};
+#define DASHMERE_STRING_RESOURCE(number, text) {number, u"" text},
+constexpr StringResource kStrings[] = {DASHMERE_STRING_TABLE(DASHMERE_STRING_RESOURCE)};
+#undef DASHMERE_STRING_RESOURCE
 }  // namespace
 
 std::span<const StringResource> StringTable() {
