@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "telemetry/gauge_datagram_writer.h"
+#include "tools/feed/feed_profile.h"
 #include "tools/feed/progress_line.h"
 #include "tools/feed/synthetic_drive.h"
 
@@ -62,6 +63,29 @@ TEST(FeedLoop, SendsCountDecodableDatagramsNoFasterThanTheRate) {
     }
     EXPECT_GE(previousTime, 95);
 }
+
+// The busy profiles follow the datagram's number, not the clock, so that a late
+// datagram still differs from the one before it.
+class FeedLoopProfile : public testing::TestWithParam<FeedProfile> {};
+
+TEST_P(FeedLoopProfile, SendsThePacketsOfTheDatagramsIndex) {
+    RecordingSink sink;
+    const std::atomic<bool> stop{false};
+    FeedOptions options = Options(1000, 30);
+    options.profile = GetParam();
+    RunFeed(options, sink.AsSink(), {}, stop);
+
+    const FeedPackets expected(GetParam());
+    ASSERT_EQ(sink.datagrams.size(), 30u);
+    for (std::size_t i = 0; i < sink.datagrams.size(); ++i) {
+        const auto index = static_cast<std::int64_t>(i);
+        EXPECT_EQ(DecodeGaugePacket(sink.datagrams[i]), expected.At({index, 1000, {}}))
+            << "datagram " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, FeedLoopProfile,
+                         testing::Values(FeedProfile::Drive, FeedProfile::Worst));
 
 TEST(FeedLoop, DurationCountsTheDatagramsDueWithinIt) {
     RecordingSink sink;

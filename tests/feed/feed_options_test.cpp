@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,6 +37,7 @@ TEST_P(FeedOptionsAccepted, GivesTheseOptions) {
     EXPECT_EQ(options->count, GetParam().expected.count);
     EXPECT_EQ(options->size, GetParam().expected.size);
     EXPECT_EQ(options->showHelp, GetParam().expected.showHelp);
+    EXPECT_EQ(options->profile, GetParam().expected.profile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                      FeedOptions{.duration = 2.0, .count = 5}},
         AcceptedCase{"SizeEmpty", {"--size", "0"}, FeedOptions{.size = 0}},
         AcceptedCase{"SizeLargest", {"--size=65507"}, FeedOptions{.size = 65507}},
+        AcceptedCase{
+            "ProfileDrive", {"--profile", "drive"}, FeedOptions{.profile = FeedProfile::Drive}},
+        AcceptedCase{
+            "ProfileWorstInline", {"--profile=worst"}, FeedOptions{.profile = FeedProfile::Worst}},
+        AcceptedCase{"ProfileLapAfterAnother",
+                     {"--profile", "worst", "--profile", "lap"},
+                     FeedOptions{.profile = FeedProfile::Lap}},
         AcceptedCase{"Help", {"--help"}, FeedOptions{.showHelp = true}},
         AcceptedCase{"HelpShort", {"-h"}, FeedOptions{.showHelp = true}},
         AcceptedCase{"LaterOverridesEarlier", {"--port", "1", "--port=2"}, FeedOptions{.port = 2}},
@@ -141,8 +150,36 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{
             "SizeTooLarge", {"--size", "65508"}, "--size must be between 0 and 65507, got 65508"},
         RejectedCase{"SizeNegative", {"--size=-1"}, "--size must be between 0 and 65507, got -1"},
+        RejectedCase{"UnknownProfile",
+                     {"--profile", "race"},
+                     "unknown profile 'race' for --profile: lap, drive or worst"},
+        RejectedCase{"ProfileNamesAreLowerCase",
+                     {"--profile=Drive"},
+                     "unknown profile 'Drive' for --profile: lap, drive or worst"},
+        RejectedCase{"ProfileMissing", {"--profile"}, "option '--profile' needs a value"},
         RejectedCase{
             "FirstErrorWins", {"--port", "x", "--bogus"}, "invalid number 'x' for --port"}),
     [](const testing::TestParamInfo<RejectedCase>& testInfo) { return testInfo.param.name; });
+
+TEST(FeedUsage, ListsEveryProfileOnALineOfItsOwnWithinEightyColumns) {
+    const std::string usage = FeedUsage("dashmere-feed");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {
+        end = usage.find('\n', start);
+        lines.push_back(usage.substr(start, end - start));
+    }
+    for (const FeedProfileName& profile : kFeedProfiles) {
+        const auto listed = std::count_if(lines.begin(), lines.end(), [&](std::string_view line) {
+            const std::size_t first = line.find_first_not_of(' ');
+            return first != std::string_view::npos &&
+                   line.substr(first).starts_with(std::string(profile.name) + " ") &&
+                   line.ends_with(profile.summary);
+        });
+        EXPECT_EQ(listed, 1) << profile.name << " in\n" << usage;
+    }
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+}
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "telemetry/gauge_datagram_writer.h"
-#include "tools/feed/synthetic_drive.h"
+#include "tools/feed/feed_profile.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::si
 
 FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
                     const ProgressSink& progress, const std::atomic<bool>& stopRequested) {
-    const SyntheticDrive drive;
+    const FeedPackets packets(options.profile);
     FeedOutcome outcome;
     const Clock::time_point start = Clock::now();
     Clock::time_point firstSend = start;
@@ -73,7 +73,7 @@ FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
 
         const Clock::time_point now = Clock::now();
         const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-        const auto encoded = EncodeGaugeDatagram(drive.At(sinceStart));
+        const auto encoded = EncodeGaugeDatagram(packets.At({index, options.rate, sinceStart}));
         const auto datagram = SizedDatagram(encoded, options.size);
         if (auto error = sink(datagram)) {
             outcome.error = std::move(error);

@@ -36,7 +36,7 @@ inline constexpr std::chrono::milliseconds kFeedProgressInterval{500};
 // with zeros to `size` bytes.
 std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::size_t size);
 
-// Sends the synthetic drive to `sink` at options.rate, datagram i being due i/rate
+// Sends the packets of options.profile to `sink` at options.rate, datagram i being due i/rate
 // seconds after the first, until options.count datagrams are sent, the next one
 // would be due at or after options.duration, the sink fails or `stopRequested` is
 // set (checked before each send and whenever a wait is interrupted by a signal).

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size };
+enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size, Profile };
 
 struct KnownOption {
     std::string_view name;
@@ -16,10 +16,11 @@ struct KnownOption {
 };
 
 constexpr KnownOption kKnownOptions[] = {
-    {"--help", OptionId::Help, false},  {"-h", OptionId::Help, false},
-    {"--host", OptionId::Host, true},   {"--port", OptionId::Port, true},
-    {"--rate", OptionId::Rate, true},   {"--duration", OptionId::Duration, true},
-    {"--count", OptionId::Count, true}, {"--size", OptionId::Size, true},
+    {"--help", OptionId::Help, false},      {"-h", OptionId::Help, false},
+    {"--host", OptionId::Host, true},       {"--port", OptionId::Port, true},
+    {"--rate", OptionId::Rate, true},       {"--duration", OptionId::Duration, true},
+    {"--count", OptionId::Count, true},     {"--size", OptionId::Size, true},
+    {"--profile", OptionId::Profile, true},
 };
 
 const KnownOption* FindOption(std::string_view name) {
@@ -82,6 +83,29 @@ std::variant<double, std::string> ParsePositive(std::string_view option, std::st
     return value;
 }
 
+// "lap, drive or worst".
+std::string ProfileNames() {
+    std::string names;
+    for (std::size_t i = 0; i < kFeedProfiles.size(); ++i) {
+        if (i > 0) {
+            names += i + 1 == kFeedProfiles.size() ? " or " : ", ";
+        }
+        names += kFeedProfiles[i].name;
+    }
+    return names;
+}
+
+// The --profile lines of the usage text, one per profile.
+std::string ProfileLines() {
+    std::string lines;
+    for (const FeedProfileName& profile : kFeedProfiles) {
+        std::string name(profile.name);
+        name.resize(7, ' ');
+        lines += "                       " + name + std::string(profile.summary) + "\n";
+    }
+    return lines;
+}
+
 // Stores `value` for `option`; returns an error message when it is not acceptable.
 std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option,
                                  std::string_view value) {
@@ -126,6 +150,15 @@ std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option
                 return *message;
             }
             options.count = std::get<std::int64_t>(parsed);
+            return std::nullopt;
+        }
+        case OptionId::Profile: {
+            const auto profile = FeedProfileNamed(value);
+            if (!profile) {
+                return "unknown profile " + Quoted(value) + " for " + std::string(name) + ": " +
+                       ProfileNames();
+            }
+            options.profile = *profile;
             return std::nullopt;
         }
         case OptionId::Size: {
@@ -189,7 +222,7 @@ std::string FeedUsage(std::string_view programName) {
            " [OPTION]...\n"
            "Sends synthetic dashboard datagrams over UDP, one every 1/RATE seconds.\n"
            "\n"
-           "  --host HOST        where to send, a name or an IPv4 address (default 127.0.0.1)\n"
+           "  --host HOST        where to send, a name or IPv4 address (default 127.0.0.1)\n"
            "  --port PORT        UDP port to send to (default " +
            std::to_string(kGaugePort) +
            ")\n"
@@ -198,6 +231,8 @@ std::string FeedUsage(std::string_view programName) {
            "  --count N          stop after N datagrams\n"
            "  --size N           send N-byte datagrams instead of 92: the datagram cut short\n"
            "                     or padded with zeros, 0 to 65507, to test rejection\n"
+           "  --profile NAME     what the datagrams describe (default " +
+           std::string(kFeedProfiles.front().name) + "):\n" + ProfileLines() +
            "  -h, --help         show this help and exit\n"
            "\n"
            "Without --duration or --count it runs until interrupted (Ctrl-C). On a terminal\n"

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "telemetry/gauge_packet.h"
+#include "tools/feed/feed_profile.h"
 
 struct FeedOptions {
     std::string host = "127.0.0.1";
@@ -17,6 +18,7 @@ struct FeedOptions {
     std::optional<double> duration{};  // seconds; none: no time limit
     std::optional<std::int64_t> count{};
     std::size_t size = kGaugePacketSize;  // bytes per datagram, cut short or zero-padded
+    FeedProfile profile = FeedProfile::Lap;
     bool showHelp = false;
 };
 

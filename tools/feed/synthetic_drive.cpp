@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "telemetry/gauge_flags.h"
+#include "tools/feed/time_stamp.h"
 
 namespace {
 
@@ -98,11 +99,6 @@ double FuelAt(double seconds) {
     const double stintSeconds = (1.0 - kFuelRefillBelow) / kFuelPerSecond;
     const double intoStint = (1.0 - kFuelAtStart) / kFuelPerSecond + seconds;
     return 1.0 - kFuelPerSecond * std::fmod(intoStint, stintSeconds);
-}
-
-std::int32_t TimeStampOf(std::chrono::milliseconds sinceStart) {
-    // The stamp wraps round like the 32-bit counter it stands for.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sinceStart.count()));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "telemetry/gauge_packet.h"
+#include "tools/feed/synthetic_drive.h"
+
+// What the datagrams of a feed describe.
+enum class FeedProfile { Lap, Drive, Worst };
+
+struct FeedProfileName {
+    std::string_view name;
+    FeedProfile profile;
+    std::string_view summary;  // for the --help text, at most 49 characters
+};
+
+inline constexpr std::array<FeedProfileName, 3> kFeedProfiles = {{
+    {"lap", FeedProfile::Lap, "a drive round a small circuit"},
+    {"drive", FeedProfile::Drive, "a drive changing every number in every datagram"},
+    {"worst", FeedProfile::Worst, "every text and light changing in every datagram"},
+}};
+
+std::optional<FeedProfile> FeedProfileNamed(std::string_view name);
+
+// One datagram's place in a feed.
+struct DatagramMoment {
+    std::int64_t index = 0;  // 0 for the first datagram
+    double rate = 1;         // datagrams per second
+    // Since the feed started, as measured when the datagram is sent.
+    std::chrono::milliseconds sinceStart{};
+
+    // When the datagram was due, index/rate seconds after the first, in whole
+    // milliseconds: at up to 1000 a second no two datagrams share one.
+    std::chrono::milliseconds Due() const;
+};
+
+// The packets of one profile. `lap` follows the measured clock; `drive` and `worst`
+// are pure functions of the datagram's index and rate, so that a test can check
+// every datagram of any run.
+class FeedPackets {
+public:
+    explicit FeedPackets(FeedProfile profile) : m_profile(profile) {}
+
+    GaugePacket At(const DatagramMoment& moment) const;
+
+private:
+    FeedProfile m_profile;
+    SyntheticDrive m_lap;
+};
