@@ -11,6 +11,8 @@ import subprocess
 import tempfile
 import time
 
+import processes
+
 HERE = pathlib.Path(__file__).resolve().parent
 PORT = 40000
 
@@ -81,10 +83,20 @@ failures = []
 
 
 def check(condition, message):
-    """Prints one check's outcome; a failed one is remembered in `failures`."""
+    """Prints one check's outcome and returns `condition`; a failed one is
+    remembered in `failures`."""
     print(("ok   " if condition else "FAIL ") + message, flush=True)
     if not condition:
         failures.append(message)
+    return condition
+
+
+def ends_cleanly(program, what, timeout=5):
+    """`what`, just done, ends `program` within `timeout` seconds with exit code 0
+    and nothing on stderr."""
+    code = processes.exit_code(program.process, timeout)
+    check(code == 0, f"{what} ends the process with exit code 0 (got {code})")
+    check(program.stderr_text().strip() == "", f"nothing on stderr: {program.stderr_text()!r}")
 
 
 def summary():
@@ -166,6 +178,4 @@ class Program:
         return self.stderr.read().decode(errors="replace")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGKILL)
-            self.process.wait(timeout=10)
+        processes.stop(self.process, grace=0)

@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 
 import dashmere_e2e as e2e
+import processes
 
 # name: (XDG_CURRENT_DESKTOP or None, window manager's command or None)
 DESKTOPS = {
@@ -104,13 +105,7 @@ class WindowManager:
     def __exit__(self, *exc):
         if self.process is None:
             return
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        processes.stop(self.process)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def log_text(self):

@@ -211,12 +211,7 @@ def end_with(program, window, key, focus):
             lambda: box.getState().contains(pyatspi.STATE_FOCUSED), 5), f"Tab moves the focus to {focus}")
         where = f" on {focus}"
     program.key(window_id, key)
-    try:
-        code = program.process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        code = None
-    e2e.check(code == 0, f"{key}{where} ends the process with exit code 0 (got {code})")
-    e2e.check(program.stderr_text().strip() == "", f"nothing on stderr: {program.stderr_text()!r}")
+    e2e.ends_cleanly(program, key + where)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import time
 from gi.repository import Gio, GLib
 
 import dashmere_e2e as e2e
+import processes
 from weston import Client
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
@@ -47,13 +48,7 @@ class Mutter:
         return self
 
     def __exit__(self, *exc):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        processes.stop(self.process)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def ready(self):

@@ -6,7 +6,6 @@ the compositor's remote-desktop keyboard, ending the run with exit code 0.
 Usage: dbus-run-session -- /usr/bin/python3 mutter_end_to_end.py DASHMERE"""
 
 import pathlib
-import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
@@ -41,7 +40,8 @@ def main(program_path):
                 # right after it is now and then lost on a loaded machine: the
                 # compositor's keyboard focus reaches the program after its
                 # active state does, and nothing outside shows when.
-                end_with(program, keyboard, "Return")
+                keyboard.press("Return")
+                e2e.ends_cleanly(program, "Return")
         finally:
             program.stop()
             keyboard.close()
@@ -83,15 +83,6 @@ def readout(window, cases):
         if not ok:
             print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
 
-
-def end_with(program, keyboard, key):
-    keyboard.press(key)
-    try:
-        code = program.process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        code = None
-    e2e.check(code == 0, f"{key} ends the process with exit code 0 (got {code})")
-    e2e.check(program.stderr_text().strip() == "", f"nothing on stderr: {program.stderr_text()!r}")
 
 
 if __name__ == "__main__":

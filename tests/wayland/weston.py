@@ -5,10 +5,11 @@ tests see what the compositor received from each client."""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
+
+import processes
 
 _TOPLEVEL_TITLE = re.compile(r'client (0x[0-9a-f]+) rq xdg_toplevel@\d+\.set_title\("(.*)"\)')
 
@@ -26,13 +27,7 @@ class Client:
         return self.stderr.read().decode(errors="replace")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        processes.stop(self.process, grace=5)
 
 
 class Weston:
@@ -63,13 +58,7 @@ class Weston:
         return self
 
     def __exit__(self, *exc):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.send_signal(signal.SIGKILL)
-                self.process.wait(timeout=10)
+        processes.stop(self.process)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def ready(self):
