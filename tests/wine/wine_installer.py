@@ -9,17 +9,18 @@ Usage: python3 wine_installer.py --source DIR --work DIR [--keep]"""
 import argparse
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, str(HERE))
-import wine_end_to_end as wine  # noqa: E402
+sys.path.insert(0, str(HERE.parent / "e2e"))
+import dashmere_e2e as e2e  # noqa: E402
+from dashmere_e2e import check  # noqa: E402
+from wine_build import cross_build  # noqa: E402
+from wine_probe import escape_ends, shows  # noqa: E402
+from wine_session import fresh_prefix, running, timed  # noqa: E402
 
-e2e = wine.e2e
-check = wine.check
 VERSION = "1.0.0.1"
 NEWER = "1.1.0.0"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -27,10 +28,7 @@ PRODUCTS = r"HKLM\Software\Classes\Installer\Products"
 
 
 def build(source, build_dir):
-    subprocess.run(["cmake", "--preset", "mingw", "-B", str(build_dir)], cwd=source, check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(build_dir), "-j2", "--target", "package",
-                    "dashmere_wine_probe"], cwd=source, check=True, stdout=subprocess.DEVNULL)
+    program_exe, probe_exe = cross_build(source, build_dir, "package")
     msi = build_dir / f"dashmere-{VERSION}-x64.msi"
     # The newer version: the same package source with another version.
     stage = build_dir / "packaging" / "windows" / "msi"
@@ -41,8 +39,7 @@ def build(source, build_dir):
     newer = build_dir / f"dashmere-{NEWER}-x64.msi"
     subprocess.run(["wixl", "--arch", "x64", "--output", str(newer), newer_wxs.name], cwd=stage,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return (msi, newer, build_dir / "app" / "dashmere.exe",
-            build_dir / "tests" / "wine" / "dashmere-wine-probe.exe")
+    return msi, newer, program_exe, probe_exe
 
 
 def registry_keys(prefix, root):
@@ -125,15 +122,15 @@ class Installation:
 
 def run_installed(prefix, installation, probe_exe, cases):
     program_exe = installation.folder / "dashmere.exe"
-    with wine.running(prefix, program_exe, probe_exe) as (program, probe):
+    with running(prefix, program_exe, probe_exe) as (program, probe):
         main = probe.ask("wait-window", 30000, "Dashmere")["window"]
         if not check(main != 0, "the installed program's window maps"):
             return
         realistic = cases["cases"][0]
         e2e.send(e2e.encode(realistic["packet"]))
-        check(e2e.wait_for(lambda: wine.shows(probe, main, realistic), 5),
+        check(e2e.wait_for(lambda: shows(probe, main, realistic), 5),
               f"the installed program shows the readout table: {realistic['name']}")
-        wine.escape_ends(probe, program, main, "the installed program")
+        escape_ends(probe, program, main, "the installed program")
 
 
 def main():
@@ -145,39 +142,30 @@ def main():
     args.work.mkdir(parents=True, exist_ok=True)
     source = args.source.resolve()
     cases = e2e.load_cases()
-    with wine.timed("cross build and packages"):
+    with timed("cross build and packages"):
         msi, newer, program_exe, probe_exe = build(source, args.work.resolve() / "mingw")
 
-    with e2e.Xvfb() as x:
-        prefix = wine.WinePrefix(args.work.resolve() / "prefix", x.display)
-        try:
-            with wine.timed("fresh Wine prefix"):
-                prefix.create()
-            installation = Installation(prefix)
-            with wine.timed("install, run, install again, uninstall"):
-                check(installation.msiexec("/i", str(msi)) == 0, f"msiexec /i {msi.name} /qn installs")
-                installation.installed_checks(VERSION, program_exe, source, "installed")
-                run_installed(prefix, installation, probe_exe, cases)
-                check(installation.msiexec("/i", str(msi)) == 0,
-                      "installing the same version again succeeds")
-                installation.installed_checks(VERSION, program_exe, source, "installed twice")
-                check(installation.msiexec("/x", str(msi)) == 0, f"msiexec /x {msi.name} /qn uninstalls")
-                installation.gone_checks("uninstalled")
-            with wine.timed("upgrade, downgrade, uninstall"):
-                installation.msiexec("/i", str(msi))
-                check(installation.msiexec("/i", str(newer)) == 0, f"{NEWER} installs over {VERSION}")
-                installation.installed_checks(NEWER, program_exe, source, f"{NEWER} over {VERSION}")
-                check(installation.msiexec("/i", str(msi)) != 0,
-                      f"{VERSION} refuses to install over {NEWER}")
-                installation.installed_checks(NEWER, program_exe, source, f"{VERSION} over {NEWER}")
-                check(installation.msiexec("/x", str(newer)) == 0, f"msiexec /x uninstalls {NEWER}")
-                installation.gone_checks(f"{NEWER} uninstalled")
-        finally:
-            prefix.kill()
-            if not args.keep:
-                shutil.rmtree(prefix.path, ignore_errors=True)
-    print(f"\n{len(wine.failures)} check(s) failed" if wine.failures else "\nall checks passed")
-    return 1 if wine.failures else 0
+    with e2e.Xvfb() as x, fresh_prefix(args.work.resolve() / "prefix", x.display, args.keep) as prefix:
+        installation = Installation(prefix)
+        with timed("install, run, install again, uninstall"):
+            check(installation.msiexec("/i", str(msi)) == 0, f"msiexec /i {msi.name} /qn installs")
+            installation.installed_checks(VERSION, program_exe, source, "installed")
+            run_installed(prefix, installation, probe_exe, cases)
+            check(installation.msiexec("/i", str(msi)) == 0,
+                  "installing the same version again succeeds")
+            installation.installed_checks(VERSION, program_exe, source, "installed twice")
+            check(installation.msiexec("/x", str(msi)) == 0, f"msiexec /x {msi.name} /qn uninstalls")
+            installation.gone_checks("uninstalled")
+        with timed("upgrade, downgrade, uninstall"):
+            installation.msiexec("/i", str(msi))
+            check(installation.msiexec("/i", str(newer)) == 0, f"{NEWER} installs over {VERSION}")
+            installation.installed_checks(NEWER, program_exe, source, f"{NEWER} over {VERSION}")
+            check(installation.msiexec("/i", str(msi)) != 0,
+                  f"{VERSION} refuses to install over {NEWER}")
+            installation.installed_checks(NEWER, program_exe, source, f"{VERSION} over {NEWER}")
+            check(installation.msiexec("/x", str(newer)) == 0, f"msiexec /x uninstalls {NEWER}")
+            installation.gone_checks(f"{NEWER} uninstalled")
+    return e2e.summary()
 
 
 if __name__ == "__main__":
