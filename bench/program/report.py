@@ -1,70 +1,123 @@
 #!/usr/bin/env python3
-"""Turns bench/run-program's results.csv into the table of medians, min-max and
-ratios against the targets, and draws CPU against datagram rate with gnuplot."""
+"""Turns bench/run-program's results.csv into tables of medians [min-max], the
+ratios of the medians and of each round's pair against the targets, and draws CPU
+against datagram rate for each feed profile with gnuplot."""
 
 import argparse
 import collections
 import csv
 import math
 import pathlib
+import re
 import statistics
 import subprocess
 import sys
 
 PROGRAMS = ("dashmere", "plain-qt", "floor")
+PROFILES = ("lap", "drive", "worst")  # the order of the tables and of the plot's key
 
 # Targets for Dashmere / plain-qt, and absolute ones for the latency percentiles.
-RATIO_TARGETS = {"cpu100_total_pct": 0.5, "idle_total_pct": 1.0, "exec_mapped_ms": 1.1,
-                 "peak_rss_kb": 1.1}
+RATIO_TARGETS = {"drive_cpu100_total_pct": 0.40, "worst_cpu100_total_pct": 0.60,
+                 "idle_total_pct": 1.0, "exec_mapped_ms": 1.0, "peak_rss_kb": 1.05}
 ABSOLUTE_TARGETS = {"latency_p50_ms": 6.0, "latency_p99_ms": 12.0}
+
+CPU_METRIC = re.compile(r"^(?P<profile>[a-z]+)_cpu(?P<rate>\d+)_total_pct$")
 
 
 def load(path):
-    values = collections.defaultdict(list)  # (program, metric) -> [value per round]
+    values = collections.defaultdict(dict)  # (program, metric) -> {round: value}
     with open(path, newline="") as handle:
         for row in csv.DictReader(handle):
-            values[(row["program"], row["metric"])].append(float(row["value"]))
+            values[(row["program"], row["metric"])][int(row["round"])] = float(row["value"])
     return values
 
 
-def rates_in(values):
-    rates = {int(metric[3:-10]) for _, metric in values
-             if metric.startswith("cpu") and metric.endswith("_total_pct")}
-    return sorted(rates)
+def profiles_and_rates(values):
+    """{profile: [rates]}, profiles in PROFILES order, then any others by name."""
+    found = collections.defaultdict(set)
+    for _, metric in values:
+        match = CPU_METRIC.match(metric)
+        if match:
+            found[match["profile"]].add(int(match["rate"]))
+    order = [p for p in PROFILES if p in found] + sorted(set(found) - set(PROFILES))
+    return {profile: sorted(found[profile]) for profile in order}
 
 
-def rows(rates):
+def common_rows():
     yield "idle, % of a core (program + X)", "idle_total_pct"
     yield "  of which the program", "idle_program_pct"
     yield "  of which the X server", "idle_x_pct"
-    for rate in rates:
-        yield f"CPU at {rate}/s, % of a core (program + X)", f"cpu{rate}_total_pct"
-        yield "  of which the program", f"cpu{rate}_program_pct"
-        yield "  of which the X server", f"cpu{rate}_x_pct"
     yield "exec to window mapped, ms", "exec_mapped_ms"
     yield "peak RSS, MB", "peak_rss_kb"
     yield "latency p50 per run, ms", "latency_p50_ms"
     yield "latency p99 per run, ms", "latency_p99_ms"
 
 
+def profile_rows(profile, rates):
+    for rate in rates:
+        yield f"CPU at {rate}/s, % of a core (program + X)", f"{profile}_cpu{rate}_total_pct"
+        yield "  of which the program", f"{profile}_cpu{rate}_program_pct"
+        yield "  of which the X server", f"{profile}_cpu{rate}_x_pct"
+
+
 def scale(metric, value):
     return value / 1024 if metric == "peak_rss_kb" else value
 
 
-def cell(samples, metric):
-    if not samples:
+def digits_for(value):
+    return 3 if abs(value) < 10 else (2 if abs(value) < 100 else 1)
+
+
+def cell(by_round, metric):
+    if not by_round:
         return "-"
+    samples = list(by_round.values())
     low, mid, high = (scale(metric, v) for v in (min(samples), statistics.median(samples),
                                                   max(samples)))
-    digits = 3 if mid < 10 else (2 if mid < 100 else 1)
+    digits = digits_for(mid)
     return f"{mid:.{digits}f} [{low:.{digits}f}-{high:.{digits}f}]"
 
 
-def ratio(values, metric, numerator, denominator):
+def median_ratio(values, metric, numerator, denominator):
     top, bottom = values.get((numerator, metric)), values.get((denominator, metric))
-    if not top or not bottom or statistics.median(bottom) == 0:
+    if not top or not bottom or statistics.median(bottom.values()) == 0:
         return None
-    return statistics.median(top) / statistics.median(bottom)
+    return statistics.median(top.values()) / statistics.median(bottom.values())
+
+
+def pair_ratios(values, metric, numerator, denominator):
+    """The ratio within each round that has both programs' figure."""
+    top, bottom = values.get((numerator, metric), {}), values.get((denominator, metric), {})
+    return [top[r] / bottom[r] for r in sorted(top.keys() & bottom.keys()) if bottom[r] != 0]
+
+
+def spread(ratios):
+    if not ratios:
+        return "-"
+    return f"{min(ratios):.2f}-{max(ratios):.2f}"
+
+
+def print_table(title, values, rows):
+    header = (f"{'metric':<44}" + "".join(f"{p:>26}" for p in PROGRAMS) +
+              f"{'D/plain-qt':>12}{'pairs':>12}{'target':>9}{'met':>5}{'D/floor':>9}")
+    print(title)
+    print(header)
+    print("-" * len(header))
+    for label, metric in rows:
+        line = f"{label:<44}" + "".join(f"{cell(values.get((p, metric), {}), metric):>26}"
+                                          for p in PROGRAMS)
+        to_qt = median_ratio(values, metric, "dashmere", "plain-qt")
+        to_floor = median_ratio(values, metric, "dashmere", "floor")
+        target = RATIO_TARGETS.get(metric)
+        line += f"{to_qt:>12.3f}" if to_qt is not None else f"{'-':>12}"
+        line += f"{spread(pair_ratios(values, metric, 'dashmere', 'plain-qt')):>12}"
+        if target is not None and to_qt is not None:
+            line += f"{'<= ' + f'{target:g}':>9}{'yes' if to_qt <= target else 'NO':>5}"
+        else:
+            line += f"{'':>9}{'':>5}"
+        line += f"{to_floor:>9.3f}" if to_floor is not None else f"{'-':>9}"
+        print(line)
+    print()
 
 
 def pooled_latency(directory, program):
@@ -79,27 +132,7 @@ def nearest_rank(sorted_samples, fraction):
     return sorted_samples[rank - 1]
 
 
-def print_table(values, rates, latency_dir):
-    header = (f"{'metric':<44}" + "".join(f"{p:>26}" for p in PROGRAMS) +
-              f"{'D/plain-qt':>12}{'target':>9}{'met':>5}{'D/floor':>9}")
-    print("medians [min-max] over the runs")
-    print(header)
-    print("-" * len(header))
-    for label, metric in rows(rates):
-        line = f"{label:<44}" + "".join(f"{cell(values.get((p, metric), []), metric):>26}"
-                                          for p in PROGRAMS)
-        to_qt = ratio(values, metric, "dashmere", "plain-qt")
-        to_floor = ratio(values, metric, "dashmere", "floor")
-        target = RATIO_TARGETS.get(metric)
-        line += f"{to_qt:>12.3f}" if to_qt is not None else f"{'-':>12}"
-        if target is not None and to_qt is not None:
-            line += f"{'<= ' + str(target):>9}{'yes' if to_qt <= target else 'NO':>5}"
-        else:
-            line += f"{'':>9}{'':>5}"
-        line += f"{to_floor:>9.3f}" if to_floor is not None else f"{'-':>9}"
-        print(line)
-
-    print()
+def print_latency(values, latency_dir):
     print("latency from send to damage, all runs' samples pooled")
     for program in PROGRAMS[:2]:
         samples = pooled_latency(latency_dir, program)
@@ -108,29 +141,37 @@ def print_table(values, rates, latency_dir):
         p50, p99 = nearest_rank(samples, 0.50), nearest_rank(samples, 0.99)
         verdict = ""
         if program == "dashmere":
-            verdict = (f"   target p50 <= {ABSOLUTE_TARGETS['latency_p50_ms']:g} ms: "
-                       f"{'yes' if p50 <= ABSOLUTE_TARGETS['latency_p50_ms'] else 'NO'}, "
-                       f"p99 <= {ABSOLUTE_TARGETS['latency_p99_ms']:g} ms: "
-                       f"{'yes' if p99 <= ABSOLUTE_TARGETS['latency_p99_ms'] else 'NO'}")
-        missed = sum(values.get((program, "latency_missed"), []))
+            p50_target = ABSOLUTE_TARGETS["latency_p50_ms"]
+            p99_target = ABSOLUTE_TARGETS["latency_p99_ms"]
+            verdict = (f"   target p50 <= {p50_target:g} ms: {'yes' if p50 <= p50_target else 'NO'}"
+                       f", p99 <= {p99_target:g} ms: {'yes' if p99 <= p99_target else 'NO'}")
+        missed = sum(values.get((program, "latency_missed"), {}).values())
         print(f"  {program:<10} n={len(samples):<6} p50={p50:7.3f} ms  p99={p99:7.3f} ms  "
               f"max={samples[-1]:7.3f} ms  missed={missed:g}{verdict}")
 
 
-def plot(values, rates, output, script):
-    lines = ["# rate " + " ".join(f"{p}_median {p}_min {p}_max" for p in PROGRAMS)]
+def plot_block(values, profile, rates):
+    """One gnuplot data block: rate, then median, min and max of each program."""
+    lines = [f"# {profile}: rate " + " ".join(f"{p}_median {p}_min {p}_max" for p in PROGRAMS)]
     for rate in [0] + rates:
-        metric = "idle_total_pct" if rate == 0 else f"cpu{rate}_total_pct"
+        metric = "idle_total_pct" if rate == 0 else f"{profile}_cpu{rate}_total_pct"
         fields = [str(rate)]
         for program in PROGRAMS:
-            samples = values.get((program, metric), [])
+            samples = list(values.get((program, metric), {}).values())
             fields += ([f"{statistics.median(samples):.4f}", f"{min(samples):.4f}",
                         f"{max(samples):.4f}"] if samples else ["NaN"] * 3)
         lines.append(" ".join(fields))
+    return "\n".join(lines) + "\n"
+
+
+def plot(values, profiles, output, script):
     data = pathlib.Path(output).parent / "cpu-vs-rate.dat.tmp"
-    data.write_text("\n".join(lines) + "\n")
+    # Blocks two blank lines apart, as gnuplot's `index` counts them.
+    data.write_text("\n\n".join(plot_block(values, p, rates) for p, rates in profiles.items()))
+    names = " ".join(profiles)
     try:
-        subprocess.run(["gnuplot", "-e", f"datafile='{data}'; output='{output}'", script],
+        subprocess.run(["gnuplot", "-e",
+                        f"datafile='{data}'; output='{output}'; profiles='{names}'", script],
                        check=True)
         print(f"\nplot: {output}")
     finally:
@@ -145,10 +186,16 @@ def main():
     parser.add_argument("--plot-script")
     arguments = parser.parse_args()
     values = load(arguments.results)
-    rates = rates_in(values)
-    print_table(values, rates, arguments.latency_dir)
-    if arguments.plot and arguments.plot_script:
-        plot(values, rates, arguments.plot, arguments.plot_script)
+    profiles = profiles_and_rates(values)
+    rounds = len({r for by_round in values.values() for r in by_round})
+    print(f"medians [min-max] over {rounds} round(s); D/plain-qt: ratio of the medians; "
+          "pairs: min-max of the ratios within one round\n")
+    print_table("idle, start-up and memory", values, common_rows())
+    for profile, rates in profiles.items():
+        print_table(f"profile {profile}: CPU while fed", values, profile_rows(profile, rates))
+    print_latency(values, arguments.latency_dir)
+    if arguments.plot and arguments.plot_script and profiles:
+        plot(values, profiles, arguments.plot, arguments.plot_script)
     return 0
 
 
