@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "platform/qt/accessibility.h"
 #include "platform/qt/icons.h"
@@ -13,7 +16,7 @@ StaticText::StaticText(QWidget* parent, ControlIdentity identity, const QFont& f
     setFocusPolicy(Qt::NoFocus);
     // It paints every pixel itself, so the dialog beneath need not be repainted.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    Layout();
+    Layout(false);
 }
 
 void StaticText::SetText(const QString& text) {
@@ -21,16 +24,22 @@ void StaticText::SetText(const QString& text) {
         return;
     }
     m_text = text;
-    Layout();
-    update();
+    const GlyphCache::Line before = std::exchange(m_line, {});
+    Layout(before.elided);
+    // Only the changed tail of a line is drawn again: a readout's label and leading
+    // digits stay, and so the pixels drawn and sent to the display are fewer.
+    if (const auto span = m_glyphs->ChangedSpan(before, m_line)) {
+        const int left = std::max(0, static_cast<int>(std::floor(span->left)) - 1);
+        const int right = std::min(width(), static_cast<int>(std::ceil(span->right)) + 1);
+        update(left, 0, right - left, height());
+    }
     if (QAccessible::isActive()) {
         QAccessibleEvent changed(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
     }
 }
 
-void StaticText::Layout() {
-    const bool wasElided = m_line.elided;
+void StaticText::Layout(bool wasElided) {
     m_line = m_glyphs->Layout(m_text, width());
     if (m_line.elided || wasElided) {
         setToolTip(m_line.elided ? m_text : QString());
@@ -38,7 +47,7 @@ void StaticText::Layout() {
 }
 
 void StaticText::resizeEvent(QResizeEvent* /*event*/) {
-    Layout();
+    Layout(m_line.elided);
 }
 
 void StaticText::paintEvent(QPaintEvent* /*event*/) {

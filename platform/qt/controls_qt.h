@@ -29,7 +29,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Layout();
+    // Lays the text out again; `wasElided` says whether the tooltip may hold a text.
+    void Layout(bool wasElided);
     QString m_text;
     std::shared_ptr<GlyphCache> m_glyphs;
     GlyphCache::Line m_line;

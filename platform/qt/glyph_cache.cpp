@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -19,10 +20,40 @@ GlyphCache::Glyph GlyphCache::GlyphFor(char16_t character) {
             glyph.index = indexes.front();
             const QList<QPointF> advances = m_font.advancesForGlyphIndexes(indexes);
             glyph.advance = advances.isEmpty() ? 0 : advances.front().x();
+            NoteInk(glyph);
         }
         glyph.known = true;
     }
     return glyph;
+}
+
+void GlyphCache::NoteInk(const Glyph& glyph) {
+    const QRectF ink = m_font.boundingRect(glyph.index);
+    if (ink.isEmpty()) {
+        return;
+    }
+    m_leftOverhang = std::max(m_leftOverhang, -ink.left());
+    m_rightOverhang = std::max(m_rightOverhang, ink.right() - glyph.advance);
+}
+
+std::optional<GlyphCache::Span> GlyphCache::ChangedSpan(const Line& before,
+                                                        const Line& after) const {
+    const QList<quint32> beforeIndexes = before.glyphs.glyphIndexes();
+    const QList<quint32> afterIndexes = after.glyphs.glyphIndexes();
+    const QList<QPointF> beforePositions = before.glyphs.positions();
+    const QList<QPointF> afterPositions = after.glyphs.positions();
+    const qsizetype common = std::min(beforeIndexes.size(), afterIndexes.size());
+    qsizetype first = 0;
+    while (first < common && beforeIndexes[first] == afterIndexes[first] &&
+           beforePositions[first] == afterPositions[first]) {
+        ++first;
+    }
+    if (first == beforeIndexes.size() && first == afterIndexes.size()) {
+        return std::nullopt;
+    }
+    const qreal start =
+        first < beforePositions.size() ? beforePositions[first].x() : afterPositions[first].x();
+    return Span{start - m_leftOverhang, std::max(before.width, after.width) + m_rightOverhang};
 }
 
 GlyphCache::Line GlyphCache::Layout(const QString& text, qreal maxWidth) {

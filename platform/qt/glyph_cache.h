@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <array>
 #include <memory>
+#include <optional>
 
 // Single lines of plain text laid out from glyphs looked up once per character.
 // A readout line changes a hundred times a second but only ever holds a few dozen
@@ -27,6 +28,16 @@ public:
     // cut after the last character that leaves room for "…".
     Line Layout(const QString& text, qreal maxWidth);
 
+    // Where drawing `after` over `before` can change pixels, as [left, right) along
+    // the baseline: from the first glyph that differs to the end of the longer line,
+    // widened by the furthest any glyph's ink reaches out of its cell. Empty when
+    // both draw the same glyphs at the same places.
+    struct Span {
+        qreal left = 0;
+        qreal right = 0;
+    };
+    std::optional<Span> ChangedSpan(const Line& before, const Line& after) const;
+
     qreal Ascent() const { return m_font.ascent(); }
     qreal Height() const { return m_font.ascent() + m_font.descent(); }
 
@@ -45,8 +56,13 @@ private:
     // By value: a reference into the table of other characters would not survive
     // the next character added to it.
     Glyph GlyphFor(char16_t character);
+    void NoteInk(const Glyph& glyph);
 
     QRawFont m_font;
     std::array<Glyph, 256> m_latin1;
     QHash<char16_t, Glyph> m_other;
+    // Of every glyph looked up so far: how far its ink reaches left of its origin
+    // and right of its advance.
+    qreal m_leftOverhang = 0;
+    qreal m_rightOverhang = 0;
 };

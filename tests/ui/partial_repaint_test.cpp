@@ -1,0 +1,107 @@
+#include <qpa/qplatformbackingstore.h>
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QtMath>
+
+#include "tests/ui/main_window_fixture.h"
+
+namespace {
+
+// What the window shows of `control`, as the display gets it: the backing store's
+// pixels wholly inside the control.
+QImage Shown(QWidget& control) {
+    QCoreApplication::sendPostedEvents();  // the pending repaints
+    QWidget& window = *control.window();
+    const qreal ratio = window.devicePixelRatioF();
+    const QRectF area(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QPoint topLeft(qCeil(area.left() * ratio), qCeil(area.top() * ratio));
+    const QPoint bottomRight(qFloor(area.right() * ratio) - 1, qFloor(area.bottom() * ratio) - 1);
+    return window.backingStore()->handle()->toImage().copy(QRect(topLeft, bottomRight));
+}
+
+// Collects the rectangles a widget is asked to paint.
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted |= static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+struct TextChange {
+    const char* what;
+    const char16_t* before;
+    const char16_t* after;
+};
+
+// A text control draws only the part of a line that changed; what the window then
+// shows must be exactly what drawing the whole line again shows.
+TEST_F(MainWindowTest, RepaintOfAChangedTailShowsTheWholeNewLine) {
+    const QString tooLong = QStringLiteral("RPM: 300000000549775575777803994281145270272.000000");
+    const TextChange changes[] = {
+        {"last digit", u"Speed: 287.654315 kmh", u"Speed: 287.654316 kmh"},
+        {"shorter", u"RPM: 18000.000000", u"RPM: 900.000000"},
+        {"longer", u"Gear: 1", u"Gear: 255"},
+        {"ink left of the cell", u"Car: ABCD", u"Car: jjjj"},
+        {"beyond Latin-1", u"Car: \u0192\u0192", u"Car: \u0444\u0444"},
+        {"from nothing", u"", u"Time: 1 ms"},
+        {"to nothing", u"Time: 1 ms", u""},
+        {"same text", u"Car: ABCD", u"Car: ABCD"},
+    };
+    Run([&](DialogWindow& window) {
+        StaticText& text = StaticAt(window, IDC_CAR_NAME);
+        const auto expectWholeLineShown = [&](const QString& before, const QString& after) {
+            text.SetText(before);
+            text.repaint();
+            text.SetText(after);
+            const QImage partly = Shown(text);
+            text.repaint();
+            EXPECT_EQ(partly, Shown(text));
+            EXPECT_EQ(text.Text(), after);
+        };
+        for (const TextChange& change : changes) {
+            SCOPED_TRACE(change.what);
+            expectWholeLineShown(QString::fromUtf16(change.before),
+                                 QString::fromUtf16(change.after));
+        }
+        {
+            SCOPED_TRACE("into and out of an elided line");
+            expectWholeLineShown(QStringLiteral("RPM: 1.000000"), tooLong);
+            expectWholeLineShown(tooLong, QStringLiteral("RPM: 1.000000"));
+            expectWholeLineShown(tooLong, tooLong + QStringLiteral("1"));
+        }
+    });
+}
+
+TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesTheRestOfTheLine) {
+    Run([&](DialogWindow& window) {
+        StaticText& text = StaticAt(window, IDC_SPEED);
+        text.SetText(QStringLiteral("Speed: 287.654315 kmh"));
+        Shown(text);
+        PaintedAreas areas(text);
+        text.SetText(QStringLiteral("Speed: 287.654316 kmh"));
+        Shown(text);
+        const QRect painted = areas.painted.boundingRect();
+        ASSERT_FALSE(painted.isEmpty());
+        const QFontMetricsF metrics(text.font());
+        EXPECT_GE(painted.left(), metrics.horizontalAdvance(QStringLiteral("Speed: 287.6543")))
+            << "the label and the digits before the change are not drawn again";
+        EXPECT_GE(painted.right() + 1,
+                  std::min<qreal>(text.width(), metrics.horizontalAdvance(text.Text())));
+
+        areas.painted = QRegion();
+        text.SetText(text.Text());
+        Shown(text);
+        EXPECT_TRUE(areas.painted.isEmpty()) << "the same text draws nothing";
+    });
+}
+
+}  // namespace
