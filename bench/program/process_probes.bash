@@ -1,4 +1,5 @@
-# Sourced by bench/run-program: what it reads about processes and the port.
+# Sourced by bench/run-program and bench/run-soak: what they read about processes
+# and the port.
 
 now_ns() {
     date +%s%N
@@ -20,6 +21,15 @@ percent() {  # numerator denominator
 
 peak_rss_kb() {
     awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status
+}
+
+rss_kb() {
+    awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status
+}
+
+open_fds() {
+    local fds=(/proc/"$1"/fd/*)
+    echo "${#fds[@]}"
 }
 
 # Inodes of the UDP sockets bound to port 40000 (0x9C40).

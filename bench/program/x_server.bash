@@ -1,5 +1,5 @@
-# Sourced by bench/run-program: one private Xvfb, started by the test suite's
-# starter. Sets XVFB_PID and DISPLAY.
+# Sourced by bench/run-program and bench/run-soak: one private Xvfb, started by
+# the test suite's starter. Sets XVFB_PID and DISPLAY.
 
 start_xvfb() {
     local log=$1 display
