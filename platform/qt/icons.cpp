@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 
+#include "platform/common/icon_file.h"
 #include "platform/resource_table.h"
 
 namespace {
 
 // Each size of the .ico at its deepest colour: what a true-colour desktop shows.
-QIcon IconFromIcoFile(std::span<const std::byte> file) {
+// Read with the toolkit's general image reader, which loads its image plugins.
+QIcon IconFromAnyIcoFile(std::span<const std::byte> file) {
     QByteArray bytes(reinterpret_cast<const char*>(file.data()),
                      static_cast<qsizetype>(file.size()));
     QBuffer buffer(&bytes);
@@ -33,6 +35,22 @@ QIcon IconFromIcoFile(std::span<const std::byte> file) {
     QIcon icon;
     for (const auto& [size, image] : deepest) {
         icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+// The program's own icons are all 32-bit images, read here without the plugins,
+// which would cost the start-up a search of the plugin folder and two libraries.
+QIcon IconFromIcoFile(std::span<const std::byte> file) {
+    const std::vector<IconImage> images = ReadIconFile(file);
+    if (images.empty()) {
+        return IconFromAnyIcoFile(file);
+    }
+    QIcon icon;
+    for (const IconImage& image : images) {
+        const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width,
+                          image.height, image.width * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(view.copy()));
     }
     return icon;
 }
