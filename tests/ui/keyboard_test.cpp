@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QTest>
+#include <functional>
 
 #include "tests/ui/main_window_fixture.h"
 
@@ -25,6 +26,41 @@ TEST(KeyboardTheme, ToolkitCheckBoxTakesEnterOnlyUnderTheForcedTheme) {
     QCheckBox plain(QStringLiteral("toolkit's own"));
     QTest::keyClick(&plain, Qt::Key_Return);
     EXPECT_EQ(plain.isChecked(), ForcedThemeIsOn());
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(DialogWindow&)> action;
+    INT_PTR expected;
+};
+
+TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheRun) {
+    const EndCase cases[] = {
+        {"control: nothing pressed", [](DialogWindow&) {}, kLeftOpenByTest},
+        {"Enter", [](DialogWindow& w) { QTest::keyClick(w.focusWidget(), Qt::Key_Return); }, IDOK},
+        {"keypad Enter",
+         [](DialogWindow& w) {
+             QTest::keyClick(w.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         IDOK},
+        {"Escape", [](DialogWindow& w) { QTest::keyClick(w.focusWidget(), Qt::Key_Escape); },
+         IDCANCEL},
+        {"close button", [](DialogWindow& w) { w.close(); }, IDCANCEL},
+        {"Alt+F4", [](DialogWindow& w) { QTest::keyClick(&w, Qt::Key_F4, Qt::AltModifier); },
+         IDCANCEL},
+    };
+    for (const EndCase& endCase : cases) {
+        SCOPED_TRACE(endCase.name);
+        CDashmereDlg dialog(nullptr, kAnyFreePort);
+        AfxGetApp()->m_pMainWnd = &dialog;
+        EXPECT_EQ(RunModal(dialog,
+                           [&](DialogWindow& w) {
+                               endCase.action(w);
+                               QCoreApplication::processEvents();
+                           }),
+                  endCase.expected);
+        EXPECT_EQ(dialog.m_hWnd, nullptr) << "the window is destroyed with the run";
+    }
 }
 
 TEST_F(MainWindowTest, EnterOnEveryBoxEndsTheRunWithOkAndLeavesItsMark) {
