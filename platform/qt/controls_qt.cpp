@@ -26,8 +26,8 @@ void StaticText::SetText(const QString& text) {
     m_text = text;
     const GlyphCache::Line before = std::exchange(m_line, {});
     Layout(before.elided);
-    // Only the changed tail of a line is drawn again: a readout's label and leading
-    // digits stay, and so the pixels drawn and sent to the display are fewer.
+    // Only the changed part of a line is drawn again: a readout's label, leading
+    // digits and unit stay, and so the pixels drawn and sent to the display are fewer.
     if (const auto span = m_glyphs->ChangedSpan(before, m_line)) {
         const int left = std::max(0, static_cast<int>(std::floor(span->left)) - 1);
         const int right = std::min(width(), static_cast<int>(std::ceil(span->right)) + 1);

@@ -51,9 +51,21 @@ std::optional<GlyphCache::Span> GlyphCache::ChangedSpan(const Line& before,
     if (first == beforeIndexes.size() && first == afterIndexes.size()) {
         return std::nullopt;
     }
+    // The same glyphs at the same places at the end, such as a unit after the
+    // digits, are left as they are too.
+    qsizetype beforeEnd = beforeIndexes.size();
+    qsizetype afterEnd = afterIndexes.size();
+    while (beforeEnd > first && afterEnd > first &&
+           beforeIndexes[beforeEnd - 1] == afterIndexes[afterEnd - 1] &&
+           beforePositions[beforeEnd - 1] == afterPositions[afterEnd - 1]) {
+        --beforeEnd;
+        --afterEnd;
+    }
     const qreal start =
         first < beforePositions.size() ? beforePositions[first].x() : afterPositions[first].x();
-    return Span{start - m_leftOverhang, std::max(before.width, after.width) + m_rightOverhang};
+    const qreal end = beforeEnd < beforePositions.size() ? beforePositions[beforeEnd].x()
+                                                         : std::max(before.width, after.width);
+    return Span{start - m_leftOverhang, end + m_rightOverhang};
 }
 
 GlyphCache::Line GlyphCache::Layout(const QString& text, qreal maxWidth) {

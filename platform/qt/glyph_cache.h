@@ -29,9 +29,9 @@ public:
     Line Layout(const QString& text, qreal maxWidth);
 
     // Where drawing `after` over `before` can change pixels, as [left, right) along
-    // the baseline: from the first glyph that differs to the end of the longer line,
-    // widened by the furthest any glyph's ink reaches out of its cell. Empty when
-    // both draw the same glyphs at the same places.
+    // the baseline: from the first glyph that differs to the last, widened by the
+    // furthest any glyph's ink reaches out of its cell. Empty when both draw the
+    // same glyphs at the same places.
     struct Span {
         qreal left = 0;
         qreal right = 0;

@@ -48,6 +48,8 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailShowsTheWholeNewLine) {
     const QString tooLong = QStringLiteral("RPM: 300000000549775575777803994281145270272.000000");
     const TextChange changes[] = {
         {"last digit", u"Speed: 287.654315 kmh", u"Speed: 287.654316 kmh"},
+        {"digits of another width", u"Speed: 287.654315 kmh", u"Speed: 1287.654315 kmh"},
+        {"the unit only", u"Oil: 10.500000 BAR", u"Oil: 10.500000 bar"},
         {"shorter", u"RPM: 18000.000000", u"RPM: 900.000000"},
         {"longer", u"Gear: 1", u"Gear: 255"},
         {"ink left of the cell", u"Car: ABCD", u"Car: jjjj"},
@@ -81,7 +83,7 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailShowsTheWholeNewLine) {
     });
 }
 
-TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesTheRestOfTheLine) {
+TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesWhatStays) {
     Run([&](DialogWindow& window) {
         StaticText& text = StaticAt(window, IDC_SPEED);
         text.SetText(QStringLiteral("Speed: 287.654315 kmh"));
@@ -94,8 +96,9 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesTheRestOfTheLine) {
         const QFontMetricsF metrics(text.font());
         EXPECT_GE(painted.left(), metrics.horizontalAdvance(QStringLiteral("Speed: 287.6543")))
             << "the label and the digits before the change are not drawn again";
-        EXPECT_GE(painted.right() + 1,
-                  std::min<qreal>(text.width(), metrics.horizontalAdvance(text.Text())));
+        EXPECT_LE(painted.right() + 1,
+                  metrics.horizontalAdvance(QStringLiteral("Speed: 287.654316")) + 3)
+            << "nor the unit after them";
 
         areas.painted = QRegion();
         text.SetText(text.Text());
