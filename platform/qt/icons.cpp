@@ -12,28 +12,9 @@
 
 namespace {
 
-// Each size of the .ico at its deepest colour: what a true-colour desktop shows.
-// Read with the toolkit's general image reader, which loads its image plugins.
 QIcon IconFromAnyIcoFile(std::span<const std::byte> file) {
-    QByteArray bytes(reinterpret_cast<const char*>(file.data()),
-                     static_cast<qsizetype>(file.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    std::map<int, QImage> deepest;
-    for (int index = 0; index < reader.imageCount(); ++index) {
-        reader.jumpToImage(index);
-        QImage image = reader.read();
-        if (image.isNull()) {
-            continue;
-        }
-        QImage& current = deepest[image.width()];
-        if (current.isNull() || image.depth() >= current.depth()) {
-            current = std::move(image);
-        }
-    }
     QIcon icon;
-    for (const auto& [size, image] : deepest) {
+    for (const auto& [size, image] : DeepestIcoImages(file)) {
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
@@ -67,6 +48,27 @@ void ReleaseLoadedIcons() {
 }
 
 }  // namespace
+
+std::map<int, QImage> DeepestIcoImages(std::span<const std::byte> file) {
+    QByteArray bytes(reinterpret_cast<const char*>(file.data()),
+                     static_cast<qsizetype>(file.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    std::map<int, QImage> deepest;
+    for (int index = 0; index < reader.imageCount(); ++index) {
+        reader.jumpToImage(index);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            continue;
+        }
+        QImage& current = deepest[image.width()];
+        if (current.isNull() || image.depth() >= current.depth()) {
+            current = std::move(image);
+        }
+    }
+    return deepest;
+}
 
 HICON LoadIconResource(UINT id) {
     auto& loaded = LoadedIcons();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <map>
 
 #include "platform/common/icon_file.h"
@@ -16,20 +14,8 @@ namespace {
 // pixels as the toolkit's own reader gives for each size at its deepest colour.
 TEST(ProgramIconTest, ReadsAsTheToolkitsReaderDoes) {
     const std::span<const std::byte> file = EmbeddedMainIcon();
-    QByteArray bytes(reinterpret_cast<const char*>(file.data()),
-                     static_cast<qsizetype>(file.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    std::map<int, QImage> deepest;
-    for (int index = 0; index < reader.imageCount(); ++index) {
-        reader.jumpToImage(index);
-        const QImage image = reader.read();
-        ASSERT_FALSE(image.isNull()) << qPrintable(reader.errorString());
-        if (deepest[image.width()].isNull() || image.depth() >= deepest[image.width()].depth()) {
-            deepest[image.width()] = image;
-        }
-    }
+    std::map<int, QImage> deepest = DeepestIcoImages(file);
+    ASSERT_EQ(deepest.size(), 3U) << "the toolkit's reader finds the three sizes";
 
     const std::vector<IconImage> ours = ReadIconFile(file);
     ASSERT_EQ(ours.size(), deepest.size());
