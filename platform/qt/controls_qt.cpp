@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -81,6 +83,65 @@ void CheckBox::nextCheckState() {
     if (m_automatic) {
         QCheckBox::nextCheckState();
     }
+}
+
+void CheckBox::SetCheck(int check) {
+    const bool checked = check == BST_CHECKED;
+    if (checked == isChecked()) {
+        return;
+    }
+    const std::optional<QRect> mark = MarkDrawnAlone();
+    if (!mark || !updatesEnabled()) {
+        setChecked(checked);
+        return;
+    }
+    // The toolkit repaints the whole control, label and all, for a new mark; a
+    // readout's marks may all change on every datagram, and the label never does.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setChecked(checked);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(*mark);
+}
+
+std::optional<QRect> CheckBox::MarkDrawnAlone() const {
+    const bool same = m_markPlace && m_markPlace->size == size() && m_markPlace->text == text() &&
+                      m_markPlace->font == font() && m_markPlace->style == style() &&
+                      m_markPlace->direction == layoutDirection();
+    if (!same) {
+        m_markPlace =
+            MarkPlace{size(), text(), font(), style(), layoutDirection(), PlaceMarkAlone()};
+    }
+    return m_markPlace->mark;
+}
+
+std::optional<QRect> CheckBox::PlaceMarkAlone() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QStyle& style = *this->style();
+    // A pixel round the mark for anti-aliased edges, clear of the label's ink and the
+    // focus frame, so that the mark drawn alone is the mark the whole control shows.
+    const QRect mark =
+        style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, this).adjusted(-1, -1, 1, 1);
+    const QRect label =
+        style.subElementRect(QStyle::SE_CheckBoxContents, &option, this).adjusted(-1, 0, 1, 0);
+    const QRect focus = style.subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this);
+    if (mark.intersects(label) || mark.intersects(focus)) {
+        return std::nullopt;
+    }
+    return mark & rect();
+}
+
+void CheckBox::paintEvent(QPaintEvent* event) {
+    const std::optional<QRect> mark = MarkDrawnAlone();
+    if (!mark || !mark->contains(event->rect())) {
+        QCheckBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
 }
 
 PushButton::PushButton(QWidget* parent, ControlIdentity identity, const QString& text)

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
 #include "platform/qt/glyph_cache.h"
 #include "platform/qt/window_impl.h"
@@ -86,15 +87,32 @@ public:
     QWidget& Widget() override { return *this; }
     void SetText(const QString& text) override { setText(text); }
     QString Text() override { return text(); }
-    void SetCheck(int check) override { setChecked(check == BST_CHECKED); }
+    // A new mark repaints the mark only, where the style keeps it apart from the label.
+    void SetCheck(int check) override;
     int Check() const override { return isChecked() ? BST_CHECKED : BST_UNCHECKED; }
     bool IsAutomatic() const { return m_automatic; }
+    // Where the mark is drawn, when the style draws nothing else there.
+    std::optional<QRect> MarkDrawnAlone() const;
 
 protected:
     void nextCheckState() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the mark's place was worked out from; the style measures the label's text
+    // for it, too slow to repeat for every datagram.
+    struct MarkPlace {
+        QSize size;
+        QString text;
+        QFont font;
+        const QStyle* style = nullptr;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::optional<QRect> mark;
+    };
+    std::optional<QRect> PlaceMarkAlone() const;
+
     bool m_automatic;
+    mutable std::optional<MarkPlace> m_markPlace;
 };
 
 class PushButton final : public LeavesEnterToDialog<QPushButton>, public WindowImpl {

@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kPitLimiter = 1015;
 
-QCheckBox& BoxAt(DialogWindow& window, int id) {
-    return dynamic_cast<QCheckBox&>(window.Control(id)->Widget());
-}
-
 bool ForcedThemeIsOn() {
     return qEnvironmentVariable("DASHMERE_TEST_THEME") == QLatin1String("enter-presses-buttons");
 }

@@ -78,6 +78,9 @@ protected:
     static StaticText& StaticAt(DialogWindow& window, int id) {
         return dynamic_cast<StaticText&>(window.Control(id)->Widget());
     }
+    static CheckBox& BoxAt(DialogWindow& window, int id) {
+        return dynamic_cast<CheckBox&>(window.Control(id)->Widget());
+    }
 
     // What a screen reader hears as the control's name.
     static QString AccessibleName(QWidget& widget) {

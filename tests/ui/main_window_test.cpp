@@ -223,11 +223,11 @@ TEST_F(MainWindowTest, FocusStartsOnHeadlightsAndTabsThroughTheBoxesInOrder) {
 TEST_F(MainWindowTest, OnlyPitLimiterTogglesWhenClickedUntilTheNextDatagram) {
     Run([&](DialogWindow& window) {
         for (int id = 1014; id <= 1025; ++id) {
-            auto& box = dynamic_cast<QCheckBox&>(window.Control(id)->Widget());
+            QCheckBox& box = BoxAt(window, id);
             QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
             EXPECT_EQ(CheckOf(window, id), id == 1015 ? BST_CHECKED : BST_UNCHECKED) << id;
         }
-        auto& pitLimiter = dynamic_cast<QCheckBox&>(window.Control(1015)->Widget());
+        QCheckBox& pitLimiter = BoxAt(window, 1015);
         QTest::keyClick(&pitLimiter, Qt::Key_Space);
         EXPECT_EQ(CheckOf(window, 1015), BST_UNCHECKED) << "space toggles it back";
         QTest::mouseClick(&pitLimiter, Qt::LeftButton, {}, pitLimiter.rect().center());

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QtMath>
+#include <memory>
 
 #include "tests/ui/main_window_fixture.h"
 
@@ -104,6 +107,96 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesWhatStays) {
         text.SetText(text.Text());
         Shown(text);
         EXPECT_TRUE(areas.painted.isEmpty()) << "the same text draws nothing";
+    });
+}
+
+// A new mark repaints the box's mark only; the window must then show what drawing
+// the whole box shows, with the focus frame and without, either way round.
+TEST_F(MainWindowTest, RepaintOfAChangedMarkShowsTheWholeNewBox) {
+    Run([&](DialogWindow& window) {
+        for (int id = 1014; id <= 1025; ++id) {
+            CheckBox& box = BoxAt(window, id);
+            ASSERT_TRUE(box.MarkDrawnAlone().has_value()) << id;
+            for (const bool focused : {false, true}) {
+                if (focused) {
+                    const QImage unfocused = Shown(box);
+                    box.setFocus(Qt::TabFocusReason);
+                    window.setAttribute(Qt::WA_KeyboardFocusChange);  // as a Tab press does
+                    box.repaint();
+                    ASSERT_NE(Shown(box), unfocused) << "the focus frame is drawn";
+                }
+                for (const int mark : {BST_CHECKED, BST_UNCHECKED}) {
+                    SCOPED_TRACE(testing::Message() << "box " << id << (focused ? ", focused" : "")
+                                                    << ", mark " << mark);
+                    box.SetCheck(mark == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+                    box.repaint();
+                    box.SetCheck(mark);
+                    const QImage partly = Shown(box);
+                    box.repaint();
+                    EXPECT_EQ(partly, Shown(box));
+                    EXPECT_EQ(box.Check(), mark);
+                }
+            }
+        }
+    });
+}
+
+// Where the mark is comes from the style and is kept between datagrams; another
+// style, size or label must move it.
+TEST_F(MainWindowTest, RepaintOfAChangedMarkFollowsTheBoxsLook) {
+    const std::unique_ptr<QStyle> otherStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(otherStyle, nullptr);
+    Run([&](DialogWindow& window) {
+        CheckBox& box = BoxAt(window, IDC_SHIFT_LIGHT);
+        const auto expectWholeBoxShown = [&] {
+            box.SetCheck(BST_UNCHECKED);
+            box.repaint();
+            box.SetCheck(BST_CHECKED);
+            const QImage partly = Shown(box);
+            box.repaint();
+            EXPECT_EQ(partly, Shown(box));
+        };
+        expectWholeBoxShown();
+        const std::optional<QRect> before = box.MarkDrawnAlone();
+        {
+            SCOPED_TRACE("another style");
+            box.setStyle(otherStyle.get());
+            ASSERT_NE(box.MarkDrawnAlone(), before);
+            expectWholeBoxShown();
+        }
+        {
+            SCOPED_TRACE("right to left");
+            box.setLayoutDirection(Qt::RightToLeft);
+            expectWholeBoxShown();
+        }
+        {
+            SCOPED_TRACE("another label");
+            box.SetText(QStringLiteral("A much longer label than before"));
+            expectWholeBoxShown();
+        }
+        box.setStyle(nullptr);
+        box.setLayoutDirection(Qt::LeftToRight);
+    });
+}
+
+TEST_F(MainWindowTest, RepaintOfAChangedMarkLeavesTheLabel) {
+    Run([&](DialogWindow& window) {
+        CheckBox& box = BoxAt(window, IDC_HEADLIGHTS);
+        Shown(box);
+        PaintedAreas areas(box);
+        box.SetCheck(BST_CHECKED);
+        Shown(box);
+        ASSERT_FALSE(areas.painted.isEmpty());
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        option.text = box.text();
+        const QRect label = box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box);
+        EXPECT_FALSE(areas.painted.intersects(label)) << "the label is not drawn again";
+
+        areas.painted = QRegion();
+        box.SetCheck(BST_CHECKED);
+        Shown(box);
+        EXPECT_TRUE(areas.painted.isEmpty()) << "the same mark draws nothing";
     });
 }
 
