@@ -1,7 +1,8 @@
 // dashmere-bench-launch [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]
 // Starts PROGRAM and prints one line as soon as the X server maps a top-level
 // window that PROGRAM owns (by _NET_WM_PID):
-//   mapped_ms=54.321 window=0x400007 pid=1234
+//   mapped_ms=54.321 window=0x400007 pid=1234 cpu_ms=40.123 minor_faults=4567
+// (cpu_ms: PROGRAM's threads' run time so far; minor_faults: its page faults so far)
 // then waits for PROGRAM and exits with its status. Exit status 3: no window in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,13 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 extern char** environ;
@@ -46,6 +51,44 @@ std::optional<long> WindowPid(Display* display, Window window) {
         XFree(data);
     }
     return pid;
+}
+
+// Run time of all of the process's threads, from their nanosecond counters.
+double CpuMilliseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double nanoseconds = 0;
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+            double onCpu = 0;
+            if (schedstat >> onCpu) {
+                nanoseconds += onCpu;
+            }
+        }
+        closedir(dir);
+    }
+    return nanoseconds / 1e6;
+}
+
+// Minor page faults of the whole process: the 10th field of /proc/PID/stat.
+long MinorFaults(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t afterName = line.rfind(')');  // the name may hold spaces
+    if (afterName == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(line.substr(afterName + 2));
+    std::string field;
+    for (int i = 3; i < 10 && fields >> field; ++i) {
+    }
+    long faults = -1;
+    fields >> faults;
+    return faults;
 }
 
 int ExitStatusOf(int status) {
@@ -119,8 +162,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             const double ms = std::chrono::duration<double, std::milli>(seen - started).count();
-            std::printf("mapped_ms=%.3f window=0x%lx pid=%ld\n", ms, event.xmap.window,
-                        static_cast<long>(child));
+            std::printf("mapped_ms=%.3f window=0x%lx pid=%ld cpu_ms=%.3f minor_faults=%ld\n", ms,
+                        event.xmap.window, static_cast<long>(child), CpuMilliseconds(child),
+                        MinorFaults(child));
             std::fflush(stdout);
             mapped = true;
         }
