@@ -1,6 +1,7 @@
 # Sourced by bench/run-program and bench/run-soak: one program at a time, a windowed
 # one started through dashmere-bench-launch. Sets program_pid and starter_pid (the
-# process to wait for), and for a windowed program window and mapped_ms.
+# process to wait for), and for a windowed program window, mapped_ms and mapped_cpu_ms
+# (the program's CPU time when its window mapped).
 
 program_pid=""
 starter_pid=""
@@ -18,10 +19,12 @@ launch_windowed() {
         kill -0 "$starter_pid" 2>/dev/null || break
         sleep 0.1
     done
-    [[ $line =~ mapped_ms=([0-9.]+)\ window=(0x[0-9a-f]+)\ pid=([0-9]+) ]] || return 1
+    [[ $line =~ mapped_ms=([0-9.]+)\ window=(0x[0-9a-f]+)\ pid=([0-9]+)\ cpu_ms=([0-9.]+) ]] ||
+        return 1
     mapped_ms=${BASH_REMATCH[1]}
     window=${BASH_REMATCH[2]}
     program_pid=${BASH_REMATCH[3]}
+    mapped_cpu_ms=${BASH_REMATCH[4]}
 }
 
 stop_program() {

@@ -48,6 +48,7 @@ def common_rows():
     yield "  of which the program", "idle_program_pct"
     yield "  of which the X server", "idle_x_pct"
     yield "exec to window mapped, ms", "exec_mapped_ms"
+    yield "  the program's CPU time by then, ms", "exec_mapped_cpu_ms"
     yield "peak RSS, MB", "peak_rss_kb"
     yield "latency p50 per run, ms", "latency_p50_ms"
     yield "latency p99 per run, ms", "latency_p99_ms"

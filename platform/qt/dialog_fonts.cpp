@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/common/readout_text_font.h"
+#include "platform/qt/glyph_cache.h"
 #include "platform/qt/qt_text.h"
 
 namespace {
@@ -44,10 +45,12 @@ DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
     staticText.setStyleHint(QFont::SansSerif);
     const QString widest = ToQString(kWidestReadoutLine);
     const int room = MulDiv(kWidestReadoutLineDialogUnits, units.x, 4);
+    // Measured as the texts are drawn, from the glyph cache's advances: the lines are
+    // never shaped, so neither is this face at start-up.
     staticText.setPointSizeF(ReadoutTextPointSize(pointSize, [&](double points) {
         QFont candidate = staticText;
         candidate.setPointSizeF(points);
-        return QFontMetricsF(candidate).horizontalAdvance(widest) <= room;
+        return !GlyphCache(candidate).Layout(widest, room).elided;
     }));
 
     return {dialog, staticText, units};
