@@ -6,17 +6,11 @@
 
 #include <cerrno>
 
-namespace {
+#include "platform/common/dotted_text.h"
 
-std::u16string DottedText(const in_addr& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return std::u16string(text, text + std::char_traits<char>::length(text));
+CAsyncSocket::~CAsyncSocket() {
+    Close();
 }
-
-}  // namespace
-
-CAsyncSocket::~CAsyncSocket() { Close(); }
 
 bool CAsyncSocket::Create(std::uint16_t port, int socketType) {
     Close();
@@ -58,7 +52,7 @@ int CAsyncSocket::ReceiveFrom(void* buffer, int length, std::u16string& senderAd
         errno = EMSGSIZE;
         return kSocketError;
     }
-    senderAddress = DottedText(sender.sin_addr);
+    WriteDottedText(sender.sin_addr, senderAddress);
     senderPort = ntohs(sender.sin_port);
     return static_cast<int>(received);
 }
@@ -70,7 +64,7 @@ bool CAsyncSocket::GetSockName(std::u16string& address, unsigned int& port) cons
         ::getsockname(m_hSocket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
         return false;
     }
-    address = DottedText(local.sin_addr);
+    WriteDottedText(local.sin_addr, address);
     port = ntohs(local.sin_port);
     return true;
 }
@@ -82,4 +76,6 @@ void CAsyncSocket::Close() {
     }
 }
 
-int CAsyncSocket::GetLastError() { return errno; }
+int CAsyncSocket::GetLastError() {
+    return errno;
+}

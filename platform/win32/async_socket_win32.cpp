@@ -4,13 +4,9 @@
 
 #include <winsock2.h>
 
-namespace {
+#include "platform/common/dotted_text.h"
 
-std::u16string DottedText(const in_addr& address) {
-    const char* text = inet_ntoa(address);
-    return text != nullptr ? std::u16string(text, text + std::char_traits<char>::length(text))
-                           : std::u16string();
-}
+namespace {
 
 SOCKET Native(SocketHandle handle) {
     return static_cast<SOCKET>(handle);
@@ -60,7 +56,7 @@ int CAsyncSocket::ReceiveFrom(void* buffer, int length, std::u16string& senderAd
     if (received == SOCKET_ERROR) {
         return kSocketError;
     }
-    senderAddress = DottedText(sender.sin_addr);
+    WriteDottedText(sender.sin_addr, senderAddress);
     senderPort = ntohs(sender.sin_port);
     return received;
 }
@@ -72,7 +68,7 @@ bool CAsyncSocket::GetSockName(std::u16string& address, unsigned int& port) cons
         ::getsockname(Native(m_hSocket), reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
         return false;
     }
-    address = DottedText(local.sin_addr);
+    WriteDottedText(local.sin_addr, address);
     port = ntohs(local.sin_port);
     return true;
 }
