@@ -13,7 +13,9 @@ namespace {
 
 using Datagram = std::array<std::byte, kGaugePacketSize>;
 
-constexpr std::byte B(unsigned value) { return static_cast<std::byte>(value); }
+constexpr std::byte B(unsigned value) {
+    return static_cast<std::byte>(value);
+}
 
 // A datagram as a simulator would send it, written out byte by byte.
 // clang-format off
@@ -70,6 +72,8 @@ struct DecodeCase {
     std::function<void(GaugePacket&)> expect;
 };
 
+// One row per case, each change and its expectation side by side.
+// clang-format off
 const DecodeCase kDecodeCases[] = {
     {"golden fixture as written", [](Datagram&) {}, [](GaugePacket&) {}},
     {"time all ones is -1", [](Datagram& d) { Put(d, 0, {0xFF, 0xFF, 0xFF, 0xFF}); },
@@ -120,6 +124,7 @@ const DecodeCase kDecodeCases[] = {
          p.Turbo = -std::numeric_limits<float>::infinity();
      }},
 };
+// clang-format on
 
 TEST(DecodeGaugePacketTest, DecodesEveryFieldAtItsOffset) {
     for (const DecodeCase& testCase : kDecodeCases) {

@@ -132,9 +132,9 @@ JsonObject ExecutableResources(HWND window) {
     }
     const std::span<const std::byte> manifest =
         ResourceBytes(module, kManifestId, MAKEINTRESOURCEW(24));  // RT_MANIFEST
-    const std::u16string manifestText(reinterpret_cast<const char*>(manifest.data()),
-                                      reinterpret_cast<const char*>(manifest.data()) +
-                                          manifest.size());
+    const std::u16string manifestText(
+        reinterpret_cast<const char*>(manifest.data()),
+        reinterpret_cast<const char*>(manifest.data()) + manifest.size());
     const std::vector<IconImage> fromFile = ImagesOfIcoFile(IconFileData(kIconId));
     const std::vector<IconImage> fromExecutable = ImagesOfIconResource(module, kIconId);
     FreeLibrary(module);

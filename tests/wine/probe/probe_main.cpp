@@ -75,8 +75,7 @@ JsonObject SendDpiChanged(HWND window, int dpi) {
                          frame.top + MulDiv(frame.bottom - frame.top, dpi, from)};
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    const HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
     void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, sizeof suggested,
                                                        MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
                                       : nullptr;
@@ -92,9 +91,10 @@ JsonObject SendDpiChanged(HWND window, int dpi) {
     if (process != nullptr) {
         CloseHandle(process);
     }
-    return JsonObject().Add("sent", sent).Add(
-        "suggested",
-        std::vector<int>{suggested.left, suggested.top, suggested.right, suggested.bottom});
+    return JsonObject()
+        .Add("sent", sent)
+        .Add("suggested",
+             std::vector<int>{suggested.left, suggested.top, suggested.right, suggested.bottom});
 }
 
 JsonObject Answer(const std::string& line) {

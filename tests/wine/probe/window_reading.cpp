@@ -66,8 +66,7 @@ void BecomePerMonitorDpiAware() {
 std::vector<HWND> FindDialogs(const std::wstring& caption) {
     std::vector<HWND> found;
     for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", caption.c_str());
-         window != nullptr;
-         window = FindWindowExW(nullptr, window, L"#32770", caption.c_str())) {
+         window != nullptr; window = FindWindowExW(nullptr, window, L"#32770", caption.c_str())) {
         if (IsWindowVisible(window)) {
             found.push_back(window);
         }
@@ -153,8 +152,7 @@ JsonObject ReadDialog(HWND dialog) {
             .Add("rect", RectIn(child, dialog));
         if (lstrcmpiW(className.c_str(), L"Button") == 0) {
             control.Add("check", static_cast<int>(SendWithTimeout(child, BM_GETCHECK, 0, 0)))
-                .Add("pushed",
-                     (SendWithTimeout(child, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0);
+                .Add("pushed", (SendWithTimeout(child, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0);
         }
         controls.push_back(control);
     }
