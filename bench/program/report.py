@@ -14,6 +14,7 @@ import subprocess
 import sys
 
 PROGRAMS = ("dashmere", "plain-qt", "floor")
+BEFORE = "before"  # another build of dashmere, with run-program --before
 PROFILES = ("lap", "drive", "worst")  # the order of the tables and of the plot's key
 
 # Targets for Dashmere / plain-qt, and absolute ones for the latency percentiles.
@@ -98,15 +99,23 @@ def spread(ratios):
     return f"{min(ratios):.2f}-{max(ratios):.2f}"
 
 
+def programs_in(values):
+    """The three programs, and "before" when run-program had --before."""
+    return PROGRAMS + ((BEFORE,) if any(p == BEFORE for p, _ in values) else ())
+
+
 def print_table(title, values, rows):
-    header = (f"{'metric':<44}" + "".join(f"{p:>26}" for p in PROGRAMS) +
+    programs = programs_in(values)
+    header = (f"{'metric':<44}" + "".join(f"{p:>26}" for p in programs) +
               f"{'D/plain-qt':>12}{'pairs':>12}{'target':>9}{'met':>5}{'D/floor':>9}")
+    if BEFORE in programs:
+        header += f"{'B/plain-qt':>12}{'D/B pairs':>12}"
     print(title)
     print(header)
     print("-" * len(header))
     for label, metric in rows:
         line = f"{label:<44}" + "".join(f"{cell(values.get((p, metric), {}), metric):>26}"
-                                          for p in PROGRAMS)
+                                          for p in programs)
         to_qt = median_ratio(values, metric, "dashmere", "plain-qt")
         to_floor = median_ratio(values, metric, "dashmere", "floor")
         target = RATIO_TARGETS.get(metric)
@@ -117,6 +126,10 @@ def print_table(title, values, rows):
         else:
             line += f"{'':>9}{'':>5}"
         line += f"{to_floor:>9.3f}" if to_floor is not None else f"{'-':>9}"
+        if BEFORE in programs:
+            before_to_qt = median_ratio(values, metric, BEFORE, "plain-qt")
+            line += f"{before_to_qt:>12.3f}" if before_to_qt is not None else f"{'-':>12}"
+            line += f"{spread(pair_ratios(values, metric, 'dashmere', BEFORE)):>12}"
         print(line)
     print()
 
@@ -135,7 +148,7 @@ def nearest_rank(sorted_samples, fraction):
 
 def print_latency(values, latency_dir):
     print("latency from send to damage, all runs' samples pooled")
-    for program in PROGRAMS[:2]:
+    for program in PROGRAMS[:2] + tuple(p for p in programs_in(values) if p == BEFORE):
         samples = pooled_latency(latency_dir, program)
         if not samples:
             continue
@@ -190,7 +203,7 @@ def main():
     profiles = profiles_and_rates(values)
     rounds = len({r for by_round in values.values() for r in by_round})
     print(f"medians [min-max] over {rounds} round(s); D/plain-qt: ratio of the medians; "
-          "pairs: min-max of the ratios within one round\n")
+          "pairs: min-max of the ratios within one round; B: the --before build\n")
     print_table("idle, start-up and memory", values, common_rows())
     for profile, rates in profiles.items():
         print_table(f"profile {profile}: CPU while fed", values, profile_rows(profile, rates))
