@@ -52,11 +52,15 @@ void StaticText::resizeEvent(QResizeEvent* /*event*/) {
     Layout(m_line.elided);
 }
 
-void StaticText::paintEvent(QPaintEvent* /*event*/) {
+void StaticText::paintEvent(QPaintEvent* event) {
+    // Usually only the changed digits are repainted: only the glyphs that can reach
+    // them are drawn.
+    const QRect area = event->rect();
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
+    painter.fillRect(area, palette().window());
     painter.setPen(palette().windowText().color());
-    painter.drawGlyphRun(QPointF(0, qRound(m_glyphs->Ascent())), m_line.glyphs);
+    painter.drawGlyphRun(QPointF(0, qRound(m_glyphs->Ascent())),
+                         m_glyphs->GlyphsReaching(m_line, area.left(), area.right() + 1));
 }
 
 StaticIcon::StaticIcon(QWidget* parent, ControlIdentity identity, HICON icon)

@@ -68,6 +68,31 @@ std::optional<GlyphCache::Span> GlyphCache::ChangedSpan(const Line& before,
     return Span{start - m_leftOverhang, end + m_rightOverhang};
 }
 
+QGlyphRun GlyphCache::GlyphsReaching(const Line& line, qreal left, qreal right) const {
+    const QList<QPointF> positions = line.glyphs.positions();
+    const qsizetype count = positions.size();
+    const auto cellEnd = [&](qsizetype i) {
+        return i + 1 < count ? positions[i + 1].x() : line.width;
+    };
+    // A pixel beyond the ink's furthest reach, for its anti-aliased edge.
+    qsizetype first = 0;
+    while (first < count && cellEnd(first) + m_rightOverhang + 1 <= left) {
+        ++first;
+    }
+    qsizetype end = count;
+    while (end > first && positions[end - 1].x() - m_leftOverhang - 1 >= right) {
+        --end;
+    }
+    if (first == 0 && end == count) {
+        return line.glyphs;
+    }
+    QGlyphRun run;
+    run.setRawFont(m_font);
+    run.setGlyphIndexes(line.glyphs.glyphIndexes().mid(first, end - first));
+    run.setPositions(positions.mid(first, end - first));
+    return run;
+}
+
 GlyphCache::Line GlyphCache::Layout(const QString& text, qreal maxWidth) {
     Line line;
     QList<quint32> indexes;

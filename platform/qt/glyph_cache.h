@@ -38,6 +38,10 @@ public:
     };
     std::optional<Span> ChangedSpan(const Line& before, const Line& after) const;
 
+    // The glyphs of `line` whose ink can reach into [left, right) along the baseline:
+    // all a repaint of that part of the line needs to draw.
+    QGlyphRun GlyphsReaching(const Line& line, qreal left, qreal right) const;
+
     qreal Ascent() const { return m_font.ascent(); }
     qreal Height() const { return m_font.ascent() + m_font.descent(); }
 
