@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QtMath>
+#include <functional>
 #include <memory>
 
 #include "tests/ui/main_window_fixture.h"
@@ -22,6 +23,19 @@ QImage Shown(QWidget& control) {
     const QPoint topLeft(qCeil(area.left() * ratio), qCeil(area.top() * ratio));
     const QPoint bottomRight(qFloor(area.right() * ratio) - 1, qFloor(area.bottom() * ratio) - 1);
     return window.backingStore()->handle()->toImage().copy(QRect(topLeft, bottomRight));
+}
+
+// Sets `control` up with `before` and draws it whole, then changes it with `after`,
+// which repaints only part of it: the window must then show exactly what drawing the
+// whole control again shows.
+void ExpectPartShowsTheWhole(QWidget& control, const std::function<void()>& before,
+                             const std::function<void()>& after) {
+    before();
+    control.repaint();
+    after();
+    const QImage partly = Shown(control);
+    control.repaint();
+    EXPECT_EQ(partly, Shown(control));
 }
 
 // Collects the rectangles a widget is asked to paint.
@@ -64,12 +78,8 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailShowsTheWholeNewLine) {
     Run([&](DialogWindow& window) {
         StaticText& text = StaticAt(window, IDC_CAR_NAME);
         const auto expectWholeLineShown = [&](const QString& before, const QString& after) {
-            text.SetText(before);
-            text.repaint();
-            text.SetText(after);
-            const QImage partly = Shown(text);
-            text.repaint();
-            EXPECT_EQ(partly, Shown(text));
+            ExpectPartShowsTheWhole(
+                text, [&] { text.SetText(before); }, [&] { text.SetText(after); });
             EXPECT_EQ(text.Text(), after);
         };
         for (const TextChange& change : changes) {
@@ -128,12 +138,10 @@ TEST_F(MainWindowTest, RepaintOfAChangedMarkShowsTheWholeNewBox) {
                 for (const int mark : {BST_CHECKED, BST_UNCHECKED}) {
                     SCOPED_TRACE(testing::Message() << "box " << id << (focused ? ", focused" : "")
                                                     << ", mark " << mark);
-                    box.SetCheck(mark == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
-                    box.repaint();
-                    box.SetCheck(mark);
-                    const QImage partly = Shown(box);
-                    box.repaint();
-                    EXPECT_EQ(partly, Shown(box));
+                    ExpectPartShowsTheWhole(
+                        box,
+                        [&] { box.SetCheck(mark == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); },
+                        [&] { box.SetCheck(mark); });
                     EXPECT_EQ(box.Check(), mark);
                 }
             }
@@ -149,12 +157,8 @@ TEST_F(MainWindowTest, RepaintOfAChangedMarkFollowsTheBoxsLook) {
     Run([&](DialogWindow& window) {
         CheckBox& box = BoxAt(window, IDC_SHIFT_LIGHT);
         const auto expectWholeBoxShown = [&] {
-            box.SetCheck(BST_UNCHECKED);
-            box.repaint();
-            box.SetCheck(BST_CHECKED);
-            const QImage partly = Shown(box);
-            box.repaint();
-            EXPECT_EQ(partly, Shown(box));
+            ExpectPartShowsTheWhole(
+                box, [&] { box.SetCheck(BST_UNCHECKED); }, [&] { box.SetCheck(BST_CHECKED); });
         };
         expectWholeBoxShown();
         const std::optional<QRect> before = box.MarkDrawnAlone();
