@@ -108,43 +108,52 @@ void CheckBox::SetCheck(int check) {
 }
 
 std::optional<QRect> CheckBox::MarkDrawnAlone() const {
+    return CurrentMarkPlace().mark;
+}
+
+const CheckBox::MarkPlace& CheckBox::CurrentMarkPlace() const {
     const bool same = m_markPlace && m_markPlace->size == size() && m_markPlace->text == text() &&
                       m_markPlace->font == font() && m_markPlace->style == style() &&
                       m_markPlace->direction == layoutDirection();
     if (!same) {
-        m_markPlace =
-            MarkPlace{size(), text(), font(), style(), layoutDirection(), PlaceMarkAlone()};
+        m_markPlace = PlaceMark();
     }
-    return m_markPlace->mark;
+    return *m_markPlace;
 }
 
-std::optional<QRect> CheckBox::PlaceMarkAlone() const {
+CheckBox::MarkPlace CheckBox::PlaceMark() const {
     QStyleOptionButton option;
     initStyleOption(&option);
     const QStyle& style = *this->style();
+    MarkPlace place{size(),
+                    text(),
+                    font(),
+                    &style,
+                    layoutDirection(),
+                    style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, this),
+                    std::nullopt};
     // A pixel round the mark for anti-aliased edges, clear of the label's ink and the
     // focus frame, so that the mark drawn alone is the mark the whole control shows.
-    const QRect mark =
-        style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, this).adjusted(-1, -1, 1, 1);
+    const QRect mark = place.indicator.adjusted(-1, -1, 1, 1);
     const QRect label =
         style.subElementRect(QStyle::SE_CheckBoxContents, &option, this).adjusted(-1, 0, 1, 0);
     const QRect focus = style.subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this);
-    if (mark.intersects(label) || mark.intersects(focus)) {
-        return std::nullopt;
+    if (!mark.intersects(label) && !mark.intersects(focus)) {
+        place.mark = mark & rect();
     }
-    return mark & rect();
+    return place;
 }
 
 void CheckBox::paintEvent(QPaintEvent* event) {
-    const std::optional<QRect> mark = MarkDrawnAlone();
-    if (!mark || !mark->contains(event->rect())) {
+    const MarkPlace& place = CurrentMarkPlace();
+    if (!place.mark || !place.mark->contains(event->rect())) {
         QCheckBox::paintEvent(event);
         return;
     }
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    option.rect = place.indicator;
     painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
 }
 

@@ -107,9 +107,11 @@ private:
         QFont font;
         const QStyle* style = nullptr;
         Qt::LayoutDirection direction = Qt::LeftToRight;
-        std::optional<QRect> mark;
+        QRect indicator;            // the style's, where the mark is drawn
+        std::optional<QRect> mark;  // what to repaint, when the mark is drawn alone
     };
-    std::optional<QRect> PlaceMarkAlone() const;
+    MarkPlace PlaceMark() const;
+    const MarkPlace& CurrentMarkPlace() const;
 
     bool m_automatic;
     mutable std::optional<MarkPlace> m_markPlace;
