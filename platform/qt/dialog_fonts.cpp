@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QString>
 #include <array>
+#include <limits>
 
 #include "platform/common/readout_text_font.h"
 #include "platform/qt/glyph_cache.h"
@@ -45,12 +46,13 @@ DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
     staticText.setStyleHint(QFont::SansSerif);
     const QString widest = ToQString(kWidestReadoutLine);
     const int room = MulDiv(kWidestReadoutLineDialogUnits, units.x, 4);
+    constexpr qreal kNoLimit = std::numeric_limits<qreal>::infinity();  // never elided
     // Measured as the texts are drawn, from the glyph cache's advances: the lines are
     // never shaped, so neither is this face at start-up.
     staticText.setPointSizeF(ReadoutTextPointSize(pointSize, [&](double points) {
         QFont candidate = staticText;
         candidate.setPointSizeF(points);
-        return !GlyphCache(candidate).Layout(widest, room).elided;
+        return GlyphCache(candidate).Layout(widest, kNoLimit).width <= room;
     }));
 
     return {dialog, staticText, units};
