@@ -15,9 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_packet.h"
 #include "tests/feed/child_process.h"
-#include "tools/feed/synthetic_drive.h"
 
 namespace {
 

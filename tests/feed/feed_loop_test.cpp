@@ -1,4 +1,4 @@
-#include "tools/feed/feed_loop.h"
+#include "companions/feed/feed_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "companions/feed/feed_profile.h"
+#include "companions/feed/progress_line.h"
+#include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_datagram_writer.h"
-#include "tools/feed/feed_profile.h"
-#include "tools/feed/progress_line.h"
-#include "tools/feed/synthetic_drive.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/feed/feed_options.h"
+#include "companions/feed/feed_options.h"
 
 #include <gtest/gtest.h>
 

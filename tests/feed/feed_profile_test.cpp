@@ -1,4 +1,4 @@
-#include "tools/feed/feed_profile.h"
+#include "companions/feed/feed_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "companions/feed/drive_profile.h"
+#include "companions/feed/worst_profile.h"
 #include "readout/gauge_readout.h"
-#include "tools/feed/drive_profile.h"
-#include "tools/feed/worst_profile.h"
 
 namespace {
 

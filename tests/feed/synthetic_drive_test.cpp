@@ -1,4 +1,4 @@
-#include "tools/feed/synthetic_drive.h"
+#include "companions/feed/synthetic_drive.h"
 
 #include <gtest/gtest.h>
 

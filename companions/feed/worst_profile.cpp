@@ -1,9 +1,9 @@
-#include "tools/feed/worst_profile.h"
+#include "companions/feed/worst_profile.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "tools/feed/time_stamp.h"
+#include "companions/feed/time_stamp.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "companions/feed/feed_profile.h"
 #include "telemetry/gauge_packet.h"
-#include "tools/feed/feed_profile.h"
 
 // A car lapping a short circuit in which every numeric text of the readout changes
 // from one datagram to the next at any rate up to 1000 a second: a 15 s lap of

@@ -1,12 +1,12 @@
-#include "tools/feed/synthetic_drive.h"
+#include "companions/feed/synthetic_drive.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
+#include "companions/feed/time_stamp.h"
 #include "telemetry/gauge_flags.h"
-#include "tools/feed/time_stamp.h"
 
 namespace {
 

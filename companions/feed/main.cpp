@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "tools/feed/feed_loop.h"
-#include "tools/feed/feed_options.h"
-#include "tools/feed/feed_socket.h"
-#include "tools/feed/progress_line.h"
+#include "companions/feed/feed_loop.h"
+#include "companions/feed/feed_options.h"
+#include "companions/feed/feed_socket.h"
+#include "companions/feed/progress_line.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "tools/feed/feed_loop.h"
+#include "companions/feed/feed_loop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
+#include "companions/feed/feed_profile.h"
 #include "telemetry/gauge_datagram_writer.h"
-#include "tools/feed/feed_profile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/feed/feed_socket.h"
+#include "companions/feed/feed_socket.h"
 
 #include <array>
 #include <cerrno>

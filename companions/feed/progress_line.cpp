@@ -1,4 +1,4 @@
-#include "tools/feed/progress_line.h"
+#include "companions/feed/progress_line.h"
 
 #include <array>
 #include <chrono>

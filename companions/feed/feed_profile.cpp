@@ -1,9 +1,9 @@
-#include "tools/feed/feed_profile.h"
+#include "companions/feed/feed_profile.h"
 
 #include <cmath>
 
-#include "tools/feed/drive_profile.h"
-#include "tools/feed/worst_profile.h"
+#include "companions/feed/drive_profile.h"
+#include "companions/feed/worst_profile.h"
 
 std::optional<FeedProfile> FeedProfileNamed(std::string_view name) {
     for (const FeedProfileName& known : kFeedProfiles) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/feed/feed_loop.h"
+#include "companions/feed/feed_loop.h"
 
 // "sent 1234 datagrams, 60.0/s": the line kept up to date on a terminal.
 std::string FormatProgressLine(const FeedProgress& progress);

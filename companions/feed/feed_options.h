@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "companions/feed/feed_profile.h"
 #include "telemetry/gauge_packet.h"
-#include "tools/feed/feed_profile.h"
 
 struct FeedOptions {
     std::string host = "127.0.0.1";

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_packet.h"
-#include "tools/feed/synthetic_drive.h"
 
 // What the datagrams of a feed describe.
 enum class FeedProfile { Lap, Drive, Worst };

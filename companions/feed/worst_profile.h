@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "companions/feed/feed_profile.h"
 #include "telemetry/gauge_packet.h"
-#include "tools/feed/feed_profile.h"
 
 // The most a datagram can change on screen: every one of the twelve texts and
 // every light differs from the previous datagram's at any rate up to 1000 a second.

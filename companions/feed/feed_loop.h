@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/feed/feed_options.h"
+#include "companions/feed/feed_options.h"
 
 struct FeedProgress {
     std::int64_t sent = 0;
