@@ -3,9 +3,16 @@
 // window that PROGRAM owns (by _NET_WM_PID):
 //   mapped_ms=54.321 window=0x400007 pid=1234 cpu_ms=40.123 minor_faults=4567
 // (cpu_ms: PROGRAM's threads' run time so far; minor_faults: its page faults so far)
+// and then, once the screen has had no drawing for 0.4 s, when the first complete
+// picture arrived: the last drawing before that quiet, seen as damage on the root
+// window, which takes in everything drawn into any window on the screen:
+//   picture_ms=61.234 settled_cpu_ms=45.678
+// (settled_cpu_ms: PROGRAM's run time when the quiet was seen; picture_ms=none when
+// drawing never stopped for 0.4 s within 5 s of the map)
 // then waits for PROGRAM and exits with its status. Exit status 3: no window in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,6 +98,40 @@ long MinorFaults(pid_t pid) {
     return faults;
 }
 
+constexpr auto kQuietAfterPicture = std::chrono::milliseconds(400);
+constexpr auto kPictureGiveUp = std::chrono::seconds(5);
+
+double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Waits until nothing has been drawn for kQuietAfterPicture and yields when the
+// last drawing came; none when the drawing goes on past `giveUp`.
+std::optional<Clock::time_point> LastDrawingBeforeQuiet(Display* display, int damageEventBase,
+                                                        Clock::time_point lastDrawing,
+                                                        Clock::time_point giveUp) {
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify) {
+                lastDrawing = Clock::now();
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - lastDrawing >= kQuietAfterPicture) {
+            return lastDrawing;
+        }
+        if (now >= giveUp) {
+            return std::nullopt;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            lastDrawing + kQuietAfterPicture - now);
+        pollfd connection{XConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(wait.count()) + 1);
+    }
+}
+
 int ExitStatusOf(int status) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -135,9 +176,17 @@ int main(int argc, char** argv) {
         std::fputs("dashmere-bench-launch: cannot open the display\n", stderr);
         return kExitUsage;
     }
+    int damageEventBase = 0;
+    int damageErrorBase = 0;
+    if (!XDamageQueryExtension(display, &damageEventBase, &damageErrorBase)) {
+        std::fputs("dashmere-bench-launch: the X server has no DAMAGE extension\n", stderr);
+        return kExitUsage;
+    }
     // Children of the root window are the top-level windows (there is no window
     // manager to reparent them); their MapNotify reaches the root's listeners.
-    XSelectInput(display, XDefaultRootWindow(display), SubstructureNotifyMask);
+    const Window root = XDefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    const Damage rootDamage = XDamageCreate(display, root, XDamageReportRawRectangles);
     XSync(display, False);
 
     pid_t child = 0;
@@ -150,10 +199,15 @@ int main(int argc, char** argv) {
                                                      std::chrono::duration<double>(timeoutSeconds));
 
     bool mapped = false;
+    Clock::time_point lastDrawing = started;
     while (!mapped && Clock::now() < deadline) {
         while (!mapped && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify) {
+                lastDrawing = Clock::now();
+                continue;
+            }
             if (event.type != MapNotify || event.xmap.override_redirect) {
                 continue;
             }
@@ -161,7 +215,8 @@ int main(int argc, char** argv) {
             if (WindowPid(display, event.xmap.window) != child) {
                 continue;
             }
-            const double ms = std::chrono::duration<double, std::milli>(seen - started).count();
+            lastDrawing = seen;
+            const double ms = MillisecondsBetween(started, seen);
             std::printf("mapped_ms=%.3f window=0x%lx pid=%ld cpu_ms=%.3f minor_faults=%ld\n", ms,
                         event.xmap.window, static_cast<long>(child), CpuMilliseconds(child),
                         MinorFaults(child));
@@ -181,6 +236,18 @@ int main(int argc, char** argv) {
         pollfd connection{XConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, 20);
     }
+    if (mapped) {
+        const auto picture = LastDrawingBeforeQuiet(display, damageEventBase, lastDrawing,
+                                                    Clock::now() + kPictureGiveUp);
+        if (picture) {
+            std::printf("picture_ms=%.3f settled_cpu_ms=%.3f\n",
+                        MillisecondsBetween(started, *picture), CpuMilliseconds(child));
+        } else {
+            std::printf("picture_ms=none settled_cpu_ms=%.3f\n", CpuMilliseconds(child));
+        }
+        std::fflush(stdout);
+    }
+    XDamageDestroy(display, rootDamage);
     XCloseDisplay(display);
     if (!mapped) {
         std::fputs("dashmere-bench-launch: no window was mapped in time\n", stderr);

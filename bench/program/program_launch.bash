@@ -1,7 +1,8 @@
 # Sourced by bench/run-program and bench/run-soak: one program at a time, a windowed
 # one started through dashmere-bench-launch. Sets program_pid and starter_pid (the
 # process to wait for), and for a windowed program window, mapped_ms and mapped_cpu_ms
-# (the program's CPU time when its window mapped).
+# (the program's CPU time when its window mapped); wait_for_picture then sets
+# picture_ms.
 
 program_pid=""
 starter_pid=""
@@ -25,6 +26,21 @@ launch_windowed() {
     window=${BASH_REMATCH[2]}
     program_pid=${BASH_REMATCH[3]}
     mapped_cpu_ms=${BASH_REMATCH[4]}
+}
+
+# wait_for_picture OUTPUT: after launch_windowed, waits for the launcher's line on the
+# first complete picture; sets picture_ms ("none" when the drawing never settled).
+wait_for_picture() {
+    local output=$1 line=""
+    picture_ms=""
+    for ((i = 0; i < 100; ++i)); do
+        line=$(grep -m 1 '^picture_ms=' "$output" || true)
+        [[ -n $line ]] && break
+        kill -0 "$starter_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [[ $line =~ picture_ms=([0-9.]+|none) ]] || return 1
+    picture_ms=${BASH_REMATCH[1]}
 }
 
 stop_program() {

@@ -13,13 +13,19 @@ import statistics
 import subprocess
 import sys
 
-PROGRAMS = ("dashmere", "plain-qt", "floor")
+PROGRAMS = ("dashmere", "plain-qt", "naive-qt", "floor")
 BEFORE = "before"  # another build of dashmere, with run-program --before
 PROFILES = ("lap", "drive", "worst")  # the order of the tables and of the plot's key
 
-# Targets for Dashmere / plain-qt, and absolute ones for the latency percentiles.
-RATIO_TARGETS = {"drive_cpu100_total_pct": 0.40, "worst_cpu100_total_pct": 0.60,
-                 "idle_total_pct": 1.0, "exec_mapped_ms": 1.0, "peak_rss_kb": 1.05}
+# Targets for Dashmere against each yardstick, and absolute ones for the latency
+# percentiles.
+RATIO_TARGETS = {
+    "plain-qt": {"drive_cpu100_total_pct": 0.40, "worst_cpu100_total_pct": 0.60,
+                 "idle_total_pct": 1.0, "exec_mapped_ms": 1.0, "peak_rss_kb": 1.05},
+    "naive-qt": {"drive_cpu100_total_pct": 0.40, "worst_cpu100_total_pct": 0.45,
+                 "idle_total_pct": 1.0, "exec_mapped_ms": 1.0, "exec_picture_ms": 0.90,
+                 "peak_rss_kb": 1.05},
+}
 ABSOLUTE_TARGETS = {"latency_p50_ms": 6.0, "latency_p99_ms": 12.0}
 
 CPU_METRIC = re.compile(r"^(?P<profile>[a-z]+)_cpu(?P<rate>\d+)_total_pct$")
@@ -50,6 +56,7 @@ def common_rows():
     yield "  of which the X server", "idle_x_pct"
     yield "exec to window mapped, ms", "exec_mapped_ms"
     yield "  the program's CPU time by then, ms", "exec_mapped_cpu_ms"
+    yield "exec to first complete picture, ms", "exec_picture_ms"
     yield "peak RSS, MB", "peak_rss_kb"
     yield "latency p50 per run, ms", "latency_p50_ms"
     yield "latency p99 per run, ms", "latency_p99_ms"
@@ -104,10 +111,26 @@ def programs_in(values):
     return PROGRAMS + ((BEFORE,) if any(p == BEFORE for p, _ in values) else ())
 
 
+def ratio_cells(values, metric, yardstick):
+    """Dashmere / yardstick: the ratio of the medians, the spread of the pairs, and
+    the target with whether it is met."""
+    ratio = median_ratio(values, metric, "dashmere", yardstick)
+    target = RATIO_TARGETS[yardstick].get(metric)
+    text = f"{ratio:>12.3f}" if ratio is not None else f"{'-':>12}"
+    text += f"{spread(pair_ratios(values, metric, 'dashmere', yardstick)):>12}"
+    if target is not None and ratio is not None:
+        text += f"{'<= ' + f'{target:g}':>9}{'yes' if ratio <= target else 'NO':>5}"
+    else:
+        text += f"{'':>9}{'':>5}"
+    return text
+
+
 def print_table(title, values, rows):
     programs = programs_in(values)
-    header = (f"{'metric':<44}" + "".join(f"{p:>26}" for p in programs) +
-              f"{'D/plain-qt':>12}{'pairs':>12}{'target':>9}{'met':>5}{'D/floor':>9}")
+    header = f"{'metric':<44}" + "".join(f"{p:>26}" for p in programs)
+    for yardstick in RATIO_TARGETS:
+        header += f"{'D/' + yardstick:>12}{'pairs':>12}{'target':>9}{'met':>5}"
+    header += f"{'D/floor':>9}"
     if BEFORE in programs:
         header += f"{'B/plain-qt':>12}{'D/B pairs':>12}"
     print(title)
@@ -116,15 +139,9 @@ def print_table(title, values, rows):
     for label, metric in rows:
         line = f"{label:<44}" + "".join(f"{cell(values.get((p, metric), {}), metric):>26}"
                                           for p in programs)
-        to_qt = median_ratio(values, metric, "dashmere", "plain-qt")
+        for yardstick in RATIO_TARGETS:
+            line += ratio_cells(values, metric, yardstick)
         to_floor = median_ratio(values, metric, "dashmere", "floor")
-        target = RATIO_TARGETS.get(metric)
-        line += f"{to_qt:>12.3f}" if to_qt is not None else f"{'-':>12}"
-        line += f"{spread(pair_ratios(values, metric, 'dashmere', 'plain-qt')):>12}"
-        if target is not None and to_qt is not None:
-            line += f"{'<= ' + f'{target:g}':>9}{'yes' if to_qt <= target else 'NO':>5}"
-        else:
-            line += f"{'':>9}{'':>5}"
         line += f"{to_floor:>9.3f}" if to_floor is not None else f"{'-':>9}"
         if BEFORE in programs:
             before_to_qt = median_ratio(values, metric, BEFORE, "plain-qt")
@@ -148,7 +165,7 @@ def nearest_rank(sorted_samples, fraction):
 
 def print_latency(values, latency_dir):
     print("latency from send to damage, all runs' samples pooled")
-    for program in PROGRAMS[:2] + tuple(p for p in programs_in(values) if p == BEFORE):
+    for program in PROGRAMS[:3] + tuple(p for p in programs_in(values) if p == BEFORE):
         samples = pooled_latency(latency_dir, program)
         if not samples:
             continue
@@ -202,8 +219,8 @@ def main():
     values = load(arguments.results)
     profiles = profiles_and_rates(values)
     rounds = len({r for by_round in values.values() for r in by_round})
-    print(f"medians [min-max] over {rounds} round(s); D/plain-qt: ratio of the medians; "
-          "pairs: min-max of the ratios within one round; B: the --before build\n")
+    print(f"medians [min-max] over {rounds} round(s); D/plain-qt, D/naive-qt: ratio of the "
+          "medians; pairs: min-max of the ratios within one round; B: the --before build\n")
     print_table("idle, start-up and memory", values, common_rows())
     for profile, rates in profiles.items():
         print_table(f"profile {profile}: CPU while fed", values, profile_rows(profile, rates))
