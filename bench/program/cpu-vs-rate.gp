@@ -1,6 +1,6 @@
 # gnuplot -e "datafile='...'; output='...png'; profiles='lap drive worst'" cpu-vs-rate.gp
 # One data block per word of `profiles`, in that order; columns: rate, then median,
-# min and max for dashmere, plain-qt, naive-qt and floor. Rate 0 is idle, the same in every block.
+# min and max for dashmere, plain-qt, naive-qt, qt-floor and floor. Rate 0 is idle, the same in every block.
 set terminal pngcairo size 980,620 font "DejaVu Sans,11"
 set output output
 set title "CPU of the program plus the X server, against datagram rate"
@@ -19,5 +19,7 @@ plot for [i=1:words(profiles)] datafile index (i-1) using 1:2:3:4 with yerrorlin
          lw 2 pt 5 lc rgb colour(i) dt 2 title sprintf("plain Qt port, %s", word(profiles, i)), \
      for [i=1:words(profiles)] datafile index (i-1) using 1:8:9:10 with yerrorlines \
          lw 1 pt 4 lc rgb colour(i) dt 3 title sprintf("naive Qt port, %s", word(profiles, i)), \
-     datafile index 0 using 1:11 with linespoints lw 1 pt 9 lc rgb "gray40" dt 4 \
+     datafile index 0 using 1:11:12:13 with yerrorlines lw 1 pt 6 lc rgb "gray20" dt 1 \
+         title "Qt floor (one widget, changed spans only), first profile", \
+     datafile index 0 using 1:14 with linespoints lw 1 pt 9 lc rgb "gray40" dt 4 \
          title "floor (no window)"

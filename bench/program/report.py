@@ -13,7 +13,10 @@ import statistics
 import subprocess
 import sys
 
-PROGRAMS = ("dashmere", "plain-qt", "naive-qt", "floor")
+# The yardsticks: two ports to plain widgets (plain-qt laid out as Dashmere is,
+# naive-qt as a newcomer would write it), the least the toolkit can do (qt-floor)
+# and the poll loop with no window at all (floor).
+PROGRAMS = ("dashmere", "plain-qt", "naive-qt", "qt-floor", "floor")
 BEFORE = "before"  # another build of dashmere, with run-program --before
 PROFILES = ("lap", "drive", "worst")  # the order of the tables and of the plot's key
 
@@ -130,7 +133,7 @@ def print_table(title, values, rows):
     header = f"{'metric':<44}" + "".join(f"{p:>26}" for p in programs)
     for yardstick in RATIO_TARGETS:
         header += f"{'D/' + yardstick:>12}{'pairs':>12}{'target':>9}{'met':>5}"
-    header += f"{'D/floor':>9}"
+    header += f"{'D/qt-floor':>12}{'D/floor':>9}"
     if BEFORE in programs:
         header += f"{'B/plain-qt':>12}{'D/B pairs':>12}"
     print(title)
@@ -141,6 +144,8 @@ def print_table(title, values, rows):
                                           for p in programs)
         for yardstick in RATIO_TARGETS:
             line += ratio_cells(values, metric, yardstick)
+        to_qt_floor = median_ratio(values, metric, "dashmere", "qt-floor")
+        line += f"{to_qt_floor:>12.3f}" if to_qt_floor is not None else f"{'-':>12}"
         to_floor = median_ratio(values, metric, "dashmere", "floor")
         line += f"{to_floor:>9.3f}" if to_floor is not None else f"{'-':>9}"
         if BEFORE in programs:
@@ -165,7 +170,7 @@ def nearest_rank(sorted_samples, fraction):
 
 def print_latency(values, latency_dir):
     print("latency from send to damage, all runs' samples pooled")
-    for program in PROGRAMS[:3] + tuple(p for p in programs_in(values) if p == BEFORE):
+    for program in PROGRAMS[:4] + tuple(p for p in programs_in(values) if p == BEFORE):
         samples = pooled_latency(latency_dir, program)
         if not samples:
             continue
