@@ -5,8 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "companions/feed/feed_profile.h"
-#include "telemetry/gauge_datagram_writer.h"
+#include "companions/feed/profile_source.h"
 
 namespace {
 
@@ -25,16 +24,14 @@ void SleepUntil(Clock::time_point deadline) {
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
 }
 
-Clock::duration DueAfterStart(std::int64_t index, double rate) {
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(index) / rate));
-}
+// About 31 years: far enough to mean "never" and still a valid clock duration,
+// however slow a rate or a replay's speed.
+constexpr double kLongestWaitSeconds = 1e9;
 
-bool IsDueWithin(std::int64_t index, const FeedOptions& options) {
-    if (options.count && index >= *options.count) {
-        return false;
-    }
-    return !options.duration || static_cast<double>(index) / options.rate < *options.duration;
+// A due time before the start (a replayed stamp earlier than the first) is due at once.
+Clock::duration AsClockDuration(double seconds) {
+    const double bounded = std::clamp(seconds, 0.0, kLongestWaitSeconds);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
 }
 
 }  // namespace
@@ -53,16 +50,19 @@ std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::si
     return datagram;
 }
 
-FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
+FeedOutcome RunFeed(FeedSource& source, const FeedLimits& limits, const DatagramSink& sink,
                     const ProgressSink& progress, const std::atomic<bool>& stopRequested) {
-    const FeedPackets packets(options.profile);
     FeedOutcome outcome;
     const Clock::time_point start = Clock::now();
     Clock::time_point firstSend = start;
     Clock::time_point nextProgress = start + kFeedProgressInterval;
 
-    for (std::int64_t index = 0; IsDueWithin(index, options);) {
-        const Clock::time_point due = start + DueAfterStart(index, options.rate);
+    for (std::int64_t index = 0; !limits.count || index < *limits.count;) {
+        const std::optional<double> dueSeconds = source.DueSeconds(index);
+        if (!dueSeconds || (limits.duration && *dueSeconds >= *limits.duration)) {
+            break;
+        }
+        const Clock::time_point due = start + AsClockDuration(*dueSeconds);
         if (stopRequested.load()) {
             break;
         }
@@ -73,8 +73,7 @@ FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
 
         const Clock::time_point now = Clock::now();
         const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-        const auto encoded = EncodeGaugeDatagram(packets.At({index, options.rate, sinceStart}));
-        const auto datagram = SizedDatagram(encoded, options.size);
+        const auto datagram = source.Datagram(index, sinceStart);
         if (auto error = sink(datagram)) {
             outcome.error = std::move(error);
             break;
@@ -92,4 +91,10 @@ FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
         }
     }
     return outcome;
+}
+
+FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
+                    const ProgressSink& progress, const std::atomic<bool>& stopRequested) {
+    ProfileSource source(options.profile, options.rate, options.size);
+    return RunFeed(source, {options.count, options.duration}, sink, progress, stopRequested);
 }

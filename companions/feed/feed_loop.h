@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "companions/feed/feed_options.h"
+#include "companions/feed/feed_source.h"
 
 struct FeedProgress {
     std::int64_t sent = 0;
@@ -36,11 +37,22 @@ inline constexpr std::chrono::milliseconds kFeedProgressInterval{500};
 // with zeros to `size` bytes.
 std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::size_t size);
 
-// Sends the packets of options.profile to `sink` at options.rate, datagram i being due i/rate
-// seconds after the first, until options.count datagrams are sent, the next one
-// would be due at or after options.duration, the sink fails or `stopRequested` is
+// When a feed ends, besides the end of its source.
+struct FeedLimits {
+    std::optional<std::int64_t> count{};
+    std::optional<double> duration{};  // seconds: nothing due at or after it is sent
+};
+
+// Sends the datagrams of `source` to `sink`, each at its due time after the first,
+// until limits.count datagrams are sent, the next one would be due at or after
+// limits.duration, the source has no more, the sink fails or `stopRequested` is
 // set (checked before each send and whenever a wait is interrupted by a signal).
-// Falling behind is made up by sending at once, so the average rate does not drift.
+// Falling behind is made up by sending at once, so the average pace does not drift.
 // `progress` is called about every kFeedProgressInterval.
+FeedOutcome RunFeed(FeedSource& source, const FeedLimits& limits, const DatagramSink& sink,
+                    const ProgressSink& progress, const std::atomic<bool>& stopRequested);
+
+// The feed of options.profile at options.rate, datagram i being due i/rate seconds
+// after the first, within options.count and options.duration.
 FeedOutcome RunFeed(const FeedOptions& options, const DatagramSink& sink,
                     const ProgressSink& progress, const std::atomic<bool>& stopRequested);

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 namespace {
 
-enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size, Profile };
+enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size, Profile, Replay, Speed };
 
 struct KnownOption {
     std::string_view name;
@@ -20,7 +21,8 @@ constexpr KnownOption kKnownOptions[] = {
     {"--host", OptionId::Host, true},       {"--port", OptionId::Port, true},
     {"--rate", OptionId::Rate, true},       {"--duration", OptionId::Duration, true},
     {"--count", OptionId::Count, true},     {"--size", OptionId::Size, true},
-    {"--profile", OptionId::Profile, true},
+    {"--profile", OptionId::Profile, true}, {"--replay", OptionId::Replay, true},
+    {"--speed", OptionId::Speed, true},
 };
 
 const KnownOption* FindOption(std::string_view name) {
@@ -170,6 +172,44 @@ std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option
             options.size = static_cast<std::size_t>(std::get<std::int64_t>(parsed));
             return std::nullopt;
         }
+        case OptionId::Replay:
+            if (value.empty()) {
+                return std::string(name) + " needs a capture file";
+            }
+            options.replay = std::string(value);
+            return std::nullopt;
+        case OptionId::Speed: {
+            auto parsed = ParsePositive(name, value, kMaxReplaySpeed, "1000000");
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.speed = std::get<double>(parsed);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The options given that make no sense together, if any.
+std::optional<std::string> ConflictAmong(const FeedOptions& options,
+                                         std::span<const KnownOption* const> given) {
+    const auto wasGiven = [given](OptionId id) {
+        for (const KnownOption* option : given) {
+            if (option->id == id) {
+                return option;
+            }
+        }
+        return static_cast<const KnownOption*>(nullptr);
+    };
+    if (options.replay) {
+        for (const OptionId id : {OptionId::Rate, OptionId::Size, OptionId::Profile}) {
+            if (const KnownOption* option = wasGiven(id)) {
+                return std::string(option->name) +
+                       " cannot be used with --replay: the capture gives the pace and the bytes";
+            }
+        }
+    } else if (wasGiven(OptionId::Speed)) {
+        return std::string("--speed applies only to --replay");
     }
     return std::nullopt;
 }
@@ -178,6 +218,7 @@ std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option
 
 FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments) {
     FeedOptions options;
+    std::vector<const KnownOption*> given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--") {
@@ -213,6 +254,10 @@ FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments) 
         if (auto message = Apply(options, *option, value)) {
             return FeedOptionsError{*message};
         }
+        given.push_back(option);
+    }
+    if (auto conflict = ConflictAmong(options, given)) {
+        return FeedOptionsError{*conflict};
     }
     return options;
 }
@@ -220,7 +265,8 @@ FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments) 
 std::string FeedUsage(std::string_view programName) {
     return "Usage: " + std::string(programName) +
            " [OPTION]...\n"
-           "Sends synthetic dashboard datagrams over UDP, one every 1/RATE seconds.\n"
+           "Sends synthetic dashboard datagrams over UDP, one every 1/RATE seconds,\n"
+           "or replays the UDP datagrams of a capture file at their recorded pace.\n"
            "\n"
            "  --host HOST        where to send, a name or IPv4 address (default 127.0.0.1)\n"
            "  --port PORT        UDP port to send to (default " +
@@ -233,10 +279,16 @@ std::string FeedUsage(std::string_view programName) {
            "                     or padded with zeros, 0 to 65507, to test rejection\n"
            "  --profile NAME     what the datagrams describe (default " +
            std::string(kFeedProfiles.front().name) + "):\n" + ProfileLines() +
+           "  --replay FILE      send the UDP payloads over IPv4 of the pcap capture FILE,\n"
+           "                     in order, with the gaps between their time stamps; other\n"
+           "                     packets are skipped and counted on standard error\n"
+           "  --speed F          replay F times as fast as recorded (default 1)\n"
            "  -h, --help         show this help and exit\n"
            "\n"
            "Without --duration or --count it runs until interrupted (Ctrl-C). On a terminal\n"
            "it shows the datagrams sent and the rate achieved; otherwise it prints nothing.\n"
+           "A replay ends after the capture's last datagram; --count and --duration can end\n"
+           "it sooner, and --rate, --size and --profile do not apply to it.\n"
            "Exit status: 0 when done or interrupted, 1 when sending fails, 2 for a bad\n"
-           "command line or a host that does not resolve.\n";
+           "command line, a host that does not resolve, or a capture that cannot be read.\n";
 }

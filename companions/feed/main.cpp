@@ -1,8 +1,10 @@
 // dashmere-feed: sends synthetic dashboard datagrams, to try the window out, to
-// give the tests a real sender and the benchmarks a load.
+// give the tests a real sender and the benchmarks a load; or replays a capture.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "companions/feed/feed_loop.h"
 #include "companions/feed/feed_options.h"
 #include "companions/feed/feed_socket.h"
+#include "companions/feed/profile_source.h"
 #include "companions/feed/progress_line.h"
+#include "companions/feed/replay_source.h"
 
 namespace {
 
@@ -29,16 +33,21 @@ extern "C" void RequestStop(int) {
 
 // Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
 void StopOnSignals() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
 
-int Fail(std::string_view message, int status) {
+// One line on standard error, prefixed with the program's name.
+void Tell(std::string_view message) {
     std::fprintf(stderr, "%s: %.*s\n", kProgramName.data(), static_cast<int>(message.size()),
                  message.data());
+}
+
+int Fail(std::string_view message, int status) {
+    Tell(message);
     return status;
 }
 
@@ -54,6 +63,21 @@ int main(int argc, char** argv) {
     if (options.showHelp) {
         std::fputs(FeedUsage(kProgramName).c_str(), stdout);
         return 0;
+    }
+
+    std::unique_ptr<FeedSource> source;
+    if (options.replay) {
+        auto loaded = LoadReplay(*options.replay, options.speed);
+        if (const auto* error = std::get_if<std::string>(&loaded)) {
+            return Fail(*error, kExitUsage);
+        }
+        auto replay = std::make_unique<ReplaySource>(std::get<ReplaySource>(std::move(loaded)));
+        if (replay->Skipped() > 0) {
+            Tell(*options.replay + ": " + SkippedText(replay->Skipped()));
+        }
+        source = std::move(replay);
+    } else {
+        source = std::make_unique<ProfileSource>(options.profile, options.rate, options.size);
     }
 
     auto opened = FeedSocket::Open(options.host, options.port);
@@ -76,7 +100,8 @@ int main(int argc, char** argv) {
         };
     }
 
-    const FeedOutcome outcome = RunFeed(options, send, showProgress, g_stopRequested);
+    const FeedOutcome outcome =
+        RunFeed(*source, {options.count, options.duration}, send, showProgress, g_stopRequested);
     if (onTerminal) {
         std::printf("\r%s\033[K\n", FormatFinalLine(outcome.progress).c_str());
     }

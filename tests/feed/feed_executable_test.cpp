@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "companions/capture/pcap_writer.h"
 #include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_packet.h"
 #include "tests/feed/child_process.h"
@@ -179,6 +181,78 @@ INSTANTIATE_TEST_SUITE_P(Table, FeedExecutableRejects,
                          [](const testing::TestParamInfo<BadCommandCase>& testInfo) {
                              return testInfo.param.name;
                          });
+
+// A capture of `payloads` 20 ms apart, with a TCP packet between the first two,
+// written to a file of the test's own.
+std::string WriteReplayCapture(const std::vector<std::vector<std::byte>>& payloads) {
+    const auto header = PcapFileHeader();
+    std::vector<std::byte> file(header.begin(), header.end());
+    const std::chrono::system_clock::time_point start{1'700'000'000s};
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        const CapturedDatagram datagram{{192, 168, 1, 9}, 50000,      {127, 0, 0, 1}, 40000,
+                                        start + i * 20ms, payloads[i]};
+        auto record = PcapRecord(datagram);
+        file.insert(file.end(), record.begin(), record.end());
+        if (i == 0) {
+            record[16 + 9] = std::byte{6};
+            file.insert(file.end(), record.begin(), record.end());
+        }
+    }
+    const std::string path = testing::TempDir() + "/feed_executable_test_replay.pcap";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+TEST_F(FeedExecutable, ReplaysTheCapturedPayloadsInOrder) {
+    std::vector<std::vector<std::byte>> payloads;
+    for (const std::size_t size : {std::size_t{92}, std::size_t{96}, std::size_t{5}}) {
+        std::vector<std::byte> payload(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            payload[i] = static_cast<std::byte>(size + i);
+        }
+        payloads.push_back(payload);
+    }
+    const std::string capture = WriteReplayCapture(payloads);
+
+    const auto result = RunFeed({"--replay", capture, "--speed", "4", "--port", m_receiver.Port()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "dashmere-feed: " + capture + ": skipped 1 packet that is not UDP over IPv4\n");
+    EXPECT_EQ(result.out, "");
+    for (const auto& payload : payloads) {
+        const auto datagram = m_receiver.Receive(kArrivalTimeout);
+        ASSERT_TRUE(datagram.has_value()) << payload.size() << "-byte datagram did not arrive";
+        EXPECT_EQ(*datagram, payload);
+    }
+    EXPECT_FALSE(m_receiver.Receive(200ms).has_value()) << "more than the capture holds";
+}
+
+TEST_F(FeedExecutable, RefusesACaptureItCannotRead) {
+    const std::string path = testing::TempDir() + "/feed_executable_test_bad.pcap";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"pcapng", {0x0A, 0x0D, 0x0D, 0x0A, 0x1C, 0, 0, 0}, "editcap -F pcap"},
+        {"cut in its file header", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0}, "at byte 6:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        const auto result = RunFeed({"--replay", path, "--port", m_receiver.Port()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.starts_with("dashmere-feed: " + path + ": ")) << result.err;
+        EXPECT_NE(result.err.find(c.mentions), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    EXPECT_FALSE(m_receiver.Receive(200ms).has_value());
+}
 
 TEST(FeedExecutableHelp, PrintsUsageAndSucceeds) {
     const auto result = RunFeed({"--help"});

@@ -38,6 +38,8 @@ TEST_P(FeedOptionsAccepted, GivesTheseOptions) {
     EXPECT_EQ(options->size, GetParam().expected.size);
     EXPECT_EQ(options->showHelp, GetParam().expected.showHelp);
     EXPECT_EQ(options->profile, GetParam().expected.profile);
+    EXPECT_EQ(options->replay, GetParam().expected.replay);
+    EXPECT_EQ(options->speed, GetParam().expected.speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  .rate = 30,
                                  .duration = 4.0,
                                  .count = 7,
-                                 .size = 93}}),
+                                 .size = 93}},
+        AcceptedCase{"Replay", {"--replay", "lap.pcap"}, FeedOptions{.replay = "lap.pcap"}},
+        AcceptedCase{"ReplayFaster",
+                     {"--replay=lap.pcap", "--speed", "2.5"},
+                     FeedOptions{.replay = "lap.pcap", .speed = 2.5}},
+        AcceptedCase{"ReplaySpeedFirst",
+                     {"--speed=0.5", "--replay", "lap.pcap"},
+                     FeedOptions{.replay = "lap.pcap", .speed = 0.5}},
+        AcceptedCase{
+            "ReplayWithinLimits",
+            {"--replay", "lap.pcap", "--count", "3", "--duration=1", "--host", "::x", "--port",
+             "9"},
+            FeedOptions{
+                .host = "::x", .port = 9, .duration = 1.0, .count = 3, .replay = "lap.pcap"}}),
     [](const testing::TestParamInfo<AcceptedCase>& testInfo) { return testInfo.param.name; });
 
 struct RejectedCase {
@@ -107,8 +122,8 @@ TEST_P(FeedOptionsRejected, ExplainsWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FeedOptionsRejected,
     testing::Values(
-        RejectedCase{"UnknownOption", {"--speed", "3"}, "unknown option '--speed'"},
-        RejectedCase{"UnknownInline", {"--speed=3"}, "unknown option '--speed'"},
+        RejectedCase{"UnknownOption", {"--pace", "3"}, "unknown option '--pace'"},
+        RejectedCase{"UnknownInline", {"--pace=3"}, "unknown option '--pace'"},
         RejectedCase{"UnknownShort", {"-p", "1"}, "unknown option '-p'"},
         RejectedCase{"Positional", {"127.0.0.1"}, "unexpected argument '127.0.0.1'"},
         RejectedCase{"LoneDash", {"-"}, "unexpected argument '-'"},
@@ -157,8 +172,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--profile=Drive"},
                      "unknown profile 'Drive' for --profile: lap, drive or worst"},
         RejectedCase{"ProfileMissing", {"--profile"}, "option '--profile' needs a value"},
-        RejectedCase{
-            "FirstErrorWins", {"--port", "x", "--bogus"}, "invalid number 'x' for --port"}),
+        RejectedCase{"FirstErrorWins", {"--port", "x", "--bogus"}, "invalid number 'x' for --port"},
+        RejectedCase{"ReplayEmpty", {"--replay="}, "--replay needs a capture file"},
+        RejectedCase{"ReplayMissing", {"--replay"}, "option '--replay' needs a value"},
+        RejectedCase{"SpeedWithoutReplay", {"--speed", "2"}, "--speed applies only to --replay"},
+        RejectedCase{"SpeedZero",
+                     {"--replay", "a.pcap", "--speed", "0"},
+                     "--speed must be above 0 and at most 1000000, got 0"},
+        RejectedCase{"SpeedTooHigh",
+                     {"--replay", "a.pcap", "--speed=1e7"},
+                     "--speed must be above 0 and at most 1000000, got 1e7"},
+        RejectedCase{"ReplayWithRate",
+                     {"--rate", "60", "--replay", "a.pcap"},
+                     "--rate cannot be used with --replay: the capture gives the pace and the "
+                     "bytes"},
+        RejectedCase{"ReplayWithSize",
+                     {"--replay", "a.pcap", "--size=96"},
+                     "--size cannot be used with --replay: the capture gives the pace and the "
+                     "bytes"},
+        RejectedCase{"ReplayWithProfile",
+                     {"--replay", "a.pcap", "--profile", "lap"},
+                     "--profile cannot be used with --replay: the capture gives the pace and the "
+                     "bytes"}),
     [](const testing::TestParamInfo<RejectedCase>& testInfo) { return testInfo.param.name; });
 
 TEST(FeedUsage, ListsEveryProfileOnALineOfItsOwnWithinEightyColumns) {

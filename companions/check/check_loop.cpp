@@ -1,0 +1,72 @@
+#include "companions/check/check_loop.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The longest single wait: how late a stop request or a progress line can be.
+constexpr milliseconds kLongestWait{200};
+
+}  // namespace
+
+CheckOutcome RunCheck(const CheckLoopSettings& settings, const DatagramSource& receive,
+                      const DatagramKeeper& keep, const CheckProgressSink& showProgress,
+                      const std::atomic<bool>& stopRequested) {
+    CheckOutcome outcome;
+    std::vector<std::byte> buffer(kListenerBufferSize);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point nextProgress = start + settings.progressEvery;
+
+    // Counts one datagram and keeps it; false when keeping failed.
+    const auto take = [&](const ReceivedDatagram& datagram) {
+        const std::span<const std::byte> payload(buffer.data(),
+                                                 std::min(datagram.size, buffer.size()));
+        outcome.tally.Add({datagram.source, datagram.sourcePort}, datagram.size, payload,
+                          datagram.received);
+        if (keep) {
+            outcome.keepError = keep(datagram, payload);
+        }
+        return !outcome.keepError;
+    };
+
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (stopRequested.load()) {
+            outcome.interrupted = true;
+            break;
+        }
+        if (settings.listenFor && now - start >= *settings.listenFor) {
+            break;
+        }
+        if (showProgress && now >= nextProgress) {
+            showProgress({outcome.tally, now - start});
+            nextProgress = now + settings.progressEvery;
+        }
+        Clock::duration wait = std::min<Clock::duration>(kLongestWait, nextProgress - now);
+        if (settings.listenFor) {
+            wait = std::min(wait, start + *settings.listenFor - now);
+        }
+        const auto waitMs = std::max(
+            milliseconds(1), std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration{})));
+        if (const auto datagram = receive(buffer, waitMs)) {
+            if (!take(*datagram)) {
+                outcome.listened = Clock::now() - start;
+                return outcome;
+            }
+        }
+    }
+    outcome.listened = Clock::now() - start;
+
+    // What arrived before the end is still waiting in the socket: count it too.
+    for (int taken = 0; taken < kMaxDatagramsAfterStop; ++taken) {
+        const auto datagram = receive(buffer, milliseconds(0));
+        if (!datagram || !take(*datagram)) {
+            break;
+        }
+    }
+    return outcome;
+}

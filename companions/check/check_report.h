@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "companions/check/port_holder.h"
+#include "companions/check/sender_tally.h"
+
+// Exit statuses, as the usage text and the manual list them.
+inline constexpr int kExitGaugeDatagrams = 0;
+inline constexpr int kExitOtherSizesOnly = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNothing = 3;
+inline constexpr int kExitPortHeld = 4;
+
+// Whose firewall commands the checklist gives.
+enum class FirewallKind { Linux, Windows };
+
+struct CheckSetting {
+    std::chrono::duration<double> listened{};
+    bool interrupted = false;
+    std::vector<std::string> localAddresses;  // dotted, loopback excluded
+    FirewallKind firewall = FirewallKind::Linux;
+};
+
+// "192.168.1.5:40001".
+std::string SenderText(const SenderAddress& sender);
+
+// What a datagram of `size` bytes means to the window, as one sentence.
+std::string SizeMeaning(std::size_t size);
+
+// The report printed when listening ends: a row per sender, what each size seen
+// means, the last readout the window would show, and the verdict last; when
+// nothing arrived, the checklist instead.
+std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& setting);
+
+int CheckExitStatus(const SenderTally& tally);
+
+// What to say when the port cannot be bound because `holder` (none: a process this
+// user may not see) has it.
+std::string FormatPortHeld(const std::optional<PortHolder>& holder);
+
+// Whether `name` is the window program's executable ("dashmere", "dashmere.exe").
+bool IsDashmereProgram(std::string_view name);

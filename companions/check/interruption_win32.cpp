@@ -1,0 +1,48 @@
+#include "companions/check/interruption.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "companions/check/console_interrupt_win32.h"
+
+namespace {
+
+std::atomic<bool>* g_stopRequested = nullptr;
+HANDLE g_interruptEvent = nullptr;
+
+// Runs on a thread of its own that the system starts for the console event.
+BOOL WINAPI RequestStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;  // closing the console or logging off: the system's default
+    }
+    g_stopRequested->store(true);
+    SetEvent(g_interruptEvent);
+    return TRUE;
+}
+
+}  // namespace
+
+void* ConsoleInterruptEvent() {
+    return g_interruptEvent;
+}
+
+void StopOnInterrupt(std::atomic<bool>& stopRequested) {
+    g_stopRequested = &stopRequested;
+    if (g_interruptEvent == nullptr) {
+        // Manual reset: it stays set for every wait after the interruption.
+        g_interruptEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(RequestStop, TRUE);
+    }
+}
+
+bool IsTerminal(std::FILE* stream) {
+    // A console that takes the live line's control sequences: the console output
+    // set-up turns them on where the console can. A file, a pipe or the NUL device is
+    // no console, whatever _isatty says of the last.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}

@@ -1,0 +1,44 @@
+#include "companions/check/local_addresses.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+namespace {
+
+struct InterfaceListDeleter {
+    void operator()(ifaddrs* list) const { freeifaddrs(list); }
+};
+
+}  // namespace
+
+std::vector<std::string> LocalIPv4Addresses() {
+    ifaddrs* found = nullptr;
+    if (getifaddrs(&found) != 0) {
+        return {};
+    }
+    const std::unique_ptr<ifaddrs, InterfaceListDeleter> interfaces(found);
+
+    std::vector<std::string> addresses;
+    for (const ifaddrs* entry = found; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        sockaddr_in address{};
+        std::copy_n(reinterpret_cast<const std::byte*>(entry->ifa_addr), sizeof address,
+                    reinterpret_cast<std::byte*>(&address));
+        if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
+            continue;
+        }
+        std::array<char, INET_ADDRSTRLEN> text{};
+        inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size());
+        if (std::find(addresses.begin(), addresses.end(), text.data()) == addresses.end()) {
+            addresses.emplace_back(text.data());
+        }
+    }
+    return addresses;
+}

@@ -1,0 +1,86 @@
+// <winsock2.h> before <windows.h>, which would otherwise bring the older sockets header.
+#include <winsock2.h>
+
+#include <iphlpapi.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "companions/check/local_addresses.h"
+
+namespace {
+
+std::string DottedText(const sockaddr_in& address) {
+    std::array<std::uint8_t, 4> octets{};
+    std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());  // network order
+    std::string text;
+    for (const std::uint8_t octet : octets) {
+        std::array<char, 4> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), octet).ptr;
+        text.append(text.empty() ? "" : ".").append(digits.data(), end);
+    }
+    return text;
+}
+
+// The adapters with their IPv4 addresses, or nothing when the list cannot be read.
+// IP_ADAPTER_ADDRESSES storage: the list's entries point into it and at each other.
+std::optional<std::vector<ULONGLONG>> AdapterList() {
+    constexpr ULONG kFlags =
+        GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    ULONG size = 16 * 1024;
+    // The list can grow between asking for its size and reading it.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::vector<ULONGLONG> storage(size / sizeof(ULONGLONG) + 1);
+        size = static_cast<ULONG>(storage.size() * sizeof(ULONGLONG));
+        const ULONG status =
+            GetAdaptersAddresses(AF_INET, kFlags, nullptr,
+                                 reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()), &size);
+        if (status == ERROR_SUCCESS) {
+            return storage;
+        }
+        if (status != ERROR_BUFFER_OVERFLOW) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> LocalIPv4Addresses() {
+    const auto storage = AdapterList();
+    if (!storage) {
+        return {};
+    }
+    std::vector<std::string> addresses;
+    for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(storage->data());
+         adapter != nullptr; adapter = adapter->Next) {
+        // An adapter that is down or unplugged keeps its address but receives nothing.
+        if (adapter->OperStatus != IfOperStatusUp) {
+            continue;
+        }
+        for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
+             unicast = unicast->Next) {
+            const SOCKET_ADDRESS& socketAddress = unicast->Address;
+            if (socketAddress.lpSockaddr == nullptr ||
+                socketAddress.lpSockaddr->sa_family != AF_INET) {
+                continue;
+            }
+            sockaddr_in address{};
+            std::memcpy(&address, socketAddress.lpSockaddr, sizeof address);
+            if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
+                continue;
+            }
+            std::string text = DottedText(address);
+            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+                addresses.push_back(std::move(text));
+            }
+        }
+    }
+    return addresses;
+}

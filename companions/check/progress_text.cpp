@@ -1,0 +1,42 @@
+#include "companions/check/progress_text.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "telemetry/gauge_packet.h"
+
+namespace {
+
+std::string WholeSeconds(double seconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.0f s", seconds);
+    return text.data();
+}
+
+}  // namespace
+
+std::string FormatListeningLine(std::optional<std::chrono::duration<double>> listenFor) {
+    const std::string where = "Listening on 0.0.0.0:" + std::to_string(kGaugePort);
+    if (!listenFor) {
+        return where + " until Ctrl+C.";
+    }
+    std::array<char, 32> seconds{};
+    std::snprintf(seconds.data(), seconds.size(), "%g s", listenFor->count());
+    return where + " for " + seconds.data() + "; Ctrl+C ends it early.";
+}
+
+std::string FormatProgressLine(const CheckProgress& progress,
+                               std::optional<std::chrono::duration<double>> listenFor) {
+    const std::chrono::duration<double> elapsed = progress.elapsed;
+    const std::string when =
+        listenFor
+            ? WholeSeconds(std::max(0.0, std::ceil(listenFor->count() - elapsed.count()))) + " left"
+            : WholeSeconds(std::floor(elapsed.count()));
+    const SenderTally& tally = progress.tally;
+    const std::size_t senders = tally.Senders().size();
+    return when + ": " + std::to_string(tally.Total()) +
+           (tally.Total() == 1 ? " datagram" : " datagrams") + " from " + std::to_string(senders) +
+           (senders == 1 ? " sender" : " senders") + ", " + std::to_string(tally.GaugeCount()) +
+           " of 92 bytes";
+}

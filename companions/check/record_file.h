@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+// A file that grows by whole pieces: a piece that cannot be written completely is
+// taken out again, so the file always ends where a piece ended.
+class RecordFile {
+public:
+    enum class Existing { Refuse, Replace };
+
+    struct CreateError {
+        bool exists;          // the file is there and Existing::Refuse was asked
+        std::string message;  // the system's reason, one line
+    };
+
+    // Creates `path`. With Existing::Refuse, a file already there is left alone and
+    // creation fails; the test and the creation are one step of the system.
+    static std::variant<RecordFile, CreateError> Create(const std::string& path, Existing existing);
+
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+
+    // Appends all of `piece`, or yields the system's reason and leaves the file as
+    // it was before the call.
+    std::optional<std::string> Append(std::span<const std::byte> piece);
+
+    std::uint64_t Size() const { return m_size; }
+
+private:
+    explicit RecordFile(std::intptr_t handle);
+    void Close();
+
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_handle = kNoHandle;  // a descriptor, or a HANDLE on Windows
+    std::uint64_t m_size = 0;
+};

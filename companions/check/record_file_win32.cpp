@@ -1,0 +1,101 @@
+#include "companions/check/record_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <windows.h>
+
+namespace {
+
+// The system's text for `error`, on one line.
+std::string SystemMessage(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+// The command line's file name, in the ANSI code page it arrived in, as UTF-16.
+std::wstring WidePath(const std::string& path) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    return wide;
+}
+
+HANDLE AsHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::string& path,
+                                                                     Existing existing) {
+    // CREATE_NEW makes "is it there?" and "create it" one step of the system.
+    const DWORD disposition = existing == Existing::Refuse ? CREATE_NEW : CREATE_ALWAYS;
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return CreateError{error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS,
+                           SystemMessage(error)};
+    }
+    return RecordFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+RecordFile::RecordFile(std::intptr_t handle) : m_handle(handle) {}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle)), m_size(other.m_size) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, kNoHandle);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+RecordFile::~RecordFile() {
+    Close();
+}
+
+void RecordFile::Close() {
+    if (m_handle != kNoHandle) {
+        CloseHandle(AsHandle(m_handle));
+        m_handle = kNoHandle;
+    }
+}
+
+std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) {
+    const HANDLE file = AsHandle(m_handle);
+    std::size_t written = 0;
+    while (written < piece.size()) {
+        DWORD got = 0;
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(piece.size() - written, 1u << 30));
+        if (WriteFile(file, piece.data() + written, chunk, &got, nullptr) && got > 0) {
+            written += got;
+            continue;
+        }
+        const DWORD error = GetLastError();
+        // A disk that filled up part-way through leaves part of the piece behind.
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(m_size);
+        if (written > 0 && SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) {
+            SetEndOfFile(file);
+        }
+        return SystemMessage(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
+    }
+    m_size += written;
+    return std::nullopt;
+}

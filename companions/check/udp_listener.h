@@ -1,0 +1,63 @@
+#pragma once
+
+// For the Windows side, beside the interfaces as first agreed:
+// - record_file.h is a fifth platform interface (RecordFile, below the four others
+//   in this folder): creating the --record file without replacing an existing one
+//   is a property of the system's open call, and so is cutting a file back after a
+//   short write. record_file_win32.cpp is its Windows implementation
+//   (CreateFileW with CREATE_NEW or CREATE_ALWAYS, SetEndOfFile).
+// - ReceivedDatagram::received is the time the datagram arrived at the socket where
+//   the system says so (Linux: SO_TIMESTAMP), so that datagrams still queued when
+//   the run stops are not stamped with the moment they were read.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+struct ReceivedDatagram {
+    std::array<std::uint8_t, 4> source;  // IPv4 address as on the wire
+    std::uint16_t sourcePort;
+    std::array<std::uint8_t, 4> destination;  // {0,0,0,0} when the system does not say
+    std::size_t size;                         // the whole datagram, even beyond the buffer
+    std::chrono::system_clock::time_point received;
+};
+
+// The largest IPv4 UDP payload fits a buffer of this size.
+inline constexpr std::size_t kListenerBufferSize = 64 * 1024;
+
+// An IPv4 UDP socket bound to 0.0.0.0:port. No address reuse: binding must fail
+// exactly when the window's own receiver would fail.
+class UdpListener {
+public:
+    enum class Failure { PortInUse, Other };
+    struct OpenError {
+        Failure failure;
+        std::string message;  // the system's reason, one line
+    };
+
+    static std::variant<UdpListener, OpenError> Open(std::uint16_t port);
+
+    UdpListener(UdpListener&& other) noexcept;
+    UdpListener& operator=(UdpListener&& other) noexcept;
+    UdpListener(const UdpListener&) = delete;
+    UdpListener& operator=(const UdpListener&) = delete;
+    ~UdpListener();
+
+    // Waits up to `timeout` for one datagram and copies it into `buffer`
+    // (kListenerBufferSize bytes); `size` is the datagram's whole length. None on
+    // timeout or when a signal or console event interrupts the wait.
+    std::optional<ReceivedDatagram> Receive(std::span<std::byte> buffer,
+                                            std::chrono::milliseconds timeout);
+
+private:
+    explicit UdpListener(std::intptr_t handle);
+    void Close();
+
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_handle = kNoHandle;  // a descriptor, or a SOCKET on Windows
+};

@@ -1,0 +1,118 @@
+#include "companions/check/udp_listener.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+std::array<std::uint8_t, 4> AddressBytes(const in_addr& address) {
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &address.s_addr, bytes.size());  // network order, as on the wire
+    return bytes;
+}
+
+}  // namespace
+
+std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
+    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) {
+        return OpenError{Failure::Other, std::strerror(errno)};
+    }
+    UdpListener listener(descriptor);
+
+    // The destination address and the arrival time ride along with each datagram.
+    const int on = 1;
+    setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        return OpenError{error == EADDRINUSE ? Failure::PortInUse : Failure::Other,
+                         std::strerror(error)};
+    }
+    return listener;
+}
+
+UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
+
+UdpListener::UdpListener(UdpListener&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+
+UdpListener& UdpListener::operator=(UdpListener&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
+}
+
+UdpListener::~UdpListener() {
+    Close();
+}
+
+void UdpListener::Close() {
+    if (m_handle != kNoHandle) {
+        close(static_cast<int>(m_handle));
+        m_handle = kNoHandle;
+    }
+}
+
+std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer,
+                                                     std::chrono::milliseconds timeout) {
+    const int descriptor = static_cast<int>(m_handle);
+    pollfd watched{descriptor, POLLIN, 0};
+    // A signal ends the wait with EINTR: the caller looks at its stop flag.
+    if (poll(&watched, 1, static_cast<int>(timeout.count())) != 1) {
+        return std::nullopt;
+    }
+
+    sockaddr_in sender{};
+    iovec data{buffer.data(), buffer.size()};
+    alignas(cmsghdr)
+        std::array<std::byte, CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timeval))>
+            control{};
+    msghdr message{};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    // MSG_TRUNC: the datagram's whole length, even where it did not fit.
+    const ssize_t length = recvmsg(descriptor, &message, MSG_TRUNC | MSG_DONTWAIT);
+    if (length < 0) {
+        return std::nullopt;
+    }
+
+    ReceivedDatagram datagram{AddressBytes(sender.sin_addr),
+                              ntohs(sender.sin_port),
+                              {},
+                              static_cast<std::size_t>(length),
+                              std::chrono::system_clock::now()};
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(header), sizeof info);
+            datagram.destination = AddressBytes(info.ipi_addr);
+        } else if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_TIMESTAMP) {
+            timeval stamp{};
+            std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+            datagram.received = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(stamp.tv_sec) + std::chrono::microseconds(stamp.tv_usec)));
+        }
+    }
+    return datagram;
+}

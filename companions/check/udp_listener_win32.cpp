@@ -1,0 +1,215 @@
+// <winsock2.h> before <windows.h>, which would otherwise bring the older sockets header.
+#include <winsock2.h>
+
+#include <mswsock.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "companions/check/console_interrupt_win32.h"
+#include "companions/check/udp_listener.h"
+#include "companions/check/wide_text_win32.h"
+
+namespace {
+
+// Windows Sockets for the rest of the process, started with the first listener.
+class SocketsSession {
+public:
+    SocketsSession() {
+        WSADATA data{};
+        m_error = WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~SocketsSession() {
+        if (m_error == 0) {
+            WSACleanup();
+        }
+    }
+    SocketsSession(const SocketsSession&) = delete;
+    SocketsSession& operator=(const SocketsSession&) = delete;
+
+    int Error() const { return m_error; }
+
+private:
+    int m_error = 0;
+};
+
+SOCKET Native(std::intptr_t handle) {
+    return static_cast<SOCKET>(handle);
+}
+
+std::array<std::uint8_t, 4> AddressBytes(const IN_ADDR& address) {
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &address.s_addr, bytes.size());  // network order, as on the wire
+    return bytes;
+}
+
+// WSARecvMsg is an extension of the sockets provider, reached through the socket;
+// null where the provider has none.
+LPFN_WSARECVMSG FindReceiveMessage(SOCKET socket) {
+    GUID id = WSAID_WSARECVMSG;
+    LPFN_WSARECVMSG function = nullptr;
+    DWORD returned = 0;
+    if (WSAIoctl(socket, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &function,
+                 sizeof function, &returned, nullptr, nullptr) != 0) {
+        return nullptr;
+    }
+    return function;
+}
+
+struct EventCloser {
+    void operator()(void* event) const { WSACloseEvent(event); }
+};
+
+enum class Wait { Ready, TimedOut, Interrupted };
+
+// Waits until the socket has a datagram, the time is up or the console is interrupted.
+Wait WaitForDatagram(SOCKET socket, std::chrono::milliseconds timeout) {
+    const std::unique_ptr<void, EventCloser> readable(WSACreateEvent());
+    // Data already waiting sets the event at once, so nothing arriving since the last
+    // receive is missed.
+    if (!readable || WSAEventSelect(socket, readable.get(), FD_READ) != 0) {
+        return Wait::TimedOut;
+    }
+    const HANDLE events[] = {readable.get(), ConsoleInterruptEvent()};
+    const DWORD count = events[1] != nullptr ? 2 : 1;
+    const auto milliseconds = static_cast<DWORD>(std::max<std::int64_t>(timeout.count(), 0));
+    const DWORD woken = WaitForMultipleObjects(count, events, FALSE, milliseconds);
+    // The socket stays non-blocking without the event.
+    WSAEventSelect(socket, nullptr, 0);
+    if (woken == WAIT_OBJECT_0) {
+        return Wait::Ready;
+    }
+    return woken == WAIT_OBJECT_0 + 1 ? Wait::Interrupted : Wait::TimedOut;
+}
+
+// One receive without waiting, with the destination address where the provider
+// gives it: 0 or SOCKET_ERROR, as the system's calls return.
+int ReceiveOnce(SOCKET socket, WSABUF& data, sockaddr_in& sender, DWORD& length,
+                std::array<std::uint8_t, 4>& destination) {
+    static const LPFN_WSARECVMSG receiveMessage = FindReceiveMessage(socket);
+    destination = {};
+    if (receiveMessage == nullptr) {
+        int senderLength = sizeof sender;
+        const int received = recvfrom(socket, data.buf, static_cast<int>(data.len), 0,
+                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        length = received == SOCKET_ERROR ? 0 : static_cast<DWORD>(received);
+        return received == SOCKET_ERROR ? SOCKET_ERROR : 0;
+    }
+    alignas(WSACMSGHDR) std::array<char, WSA_CMSG_SPACE(sizeof(IN_PKTINFO))> control{};
+    WSAMSG message{};
+    message.name = reinterpret_cast<sockaddr*>(&sender);
+    message.namelen = sizeof sender;
+    message.lpBuffers = &data;
+    message.dwBufferCount = 1;
+    message.Control = WSABUF{static_cast<ULONG>(control.size()), control.data()};
+    const int status = receiveMessage(socket, &message, &length, nullptr, nullptr);
+    for (WSACMSGHDR* header = WSA_CMSG_FIRSTHDR(&message); status == 0 && header != nullptr;
+         header = WSA_CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+            IN_PKTINFO info{};
+            std::memcpy(&info, WSA_CMSG_DATA(header), sizeof info);
+            destination = AddressBytes(info.ipi_addr);
+        }
+    }
+    return status;
+}
+
+// Takes one datagram without waiting.
+std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte> buffer) {
+    WSABUF data{static_cast<ULONG>(buffer.size()), reinterpret_cast<char*>(buffer.data())};
+    sockaddr_in sender{};
+    DWORD length = 0;
+    ReceivedDatagram datagram{};
+    if (ReceiveOnce(socket, data, sender, length, datagram.destination) != 0) {
+        // A datagram longer than the buffer is cut, and the system does not say by how
+        // much. The buffer holds the largest IPv4 datagram, so this is for smaller ones.
+        if (WSAGetLastError() != WSAEMSGSIZE) {
+            return std::nullopt;
+        }
+        length = data.len;
+    }
+    datagram.source = AddressBytes(sender.sin_addr);
+    datagram.sourcePort = ntohs(sender.sin_port);
+    datagram.size = length;
+    // The system gives no arrival time here: the moment it was taken stands for it.
+    datagram.received = std::chrono::system_clock::now();
+    return datagram;
+}
+
+}  // namespace
+
+std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
+    static const SocketsSession session;
+    if (session.Error() != 0) {
+        return OpenError{Failure::Other, "cannot start Windows Sockets: " +
+                                             SystemErrorText(static_cast<DWORD>(session.Error()))};
+    }
+    const SOCKET socket =
+        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        return OpenError{Failure::Other, SystemErrorText(static_cast<DWORD>(WSAGetLastError()))};
+    }
+    UdpListener listener(static_cast<std::intptr_t>(socket));
+
+    // Exclusive: no later socket may share the port, whatever options it sets.
+    const DWORD on = 1;
+    const auto* option = reinterpret_cast<const char*>(&on);
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, option, sizeof on);
+    // The destination address rides along with each datagram.
+    setsockopt(socket, IPPROTO_IP, IP_PKTINFO, option, sizeof on);
+    u_long nonBlocking = 1;
+    ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = WSAGetLastError();
+        // A socket that holds the port exclusively refuses with WSAEACCES.
+        const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
+        return OpenError{inUse ? Failure::PortInUse : Failure::Other,
+                         SystemErrorText(static_cast<DWORD>(error))};
+    }
+    return listener;
+}
+
+UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
+
+UdpListener::UdpListener(UdpListener&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+
+UdpListener& UdpListener::operator=(UdpListener&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
+}
+
+UdpListener::~UdpListener() {
+    Close();
+}
+
+void UdpListener::Close() {
+    if (m_handle != kNoHandle) {
+        closesocket(Native(m_handle));
+        m_handle = kNoHandle;
+    }
+}
+
+std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer,
+                                                     std::chrono::milliseconds timeout) {
+    const SOCKET socket = Native(m_handle);
+    if (auto datagram = TakeDatagram(socket, buffer)) {
+        return datagram;
+    }
+    if (WaitForDatagram(socket, timeout) != Wait::Ready) {
+        return std::nullopt;
+    }
+    return TakeDatagram(socket, buffer);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What a feed sends and when: the synthetic profiles, or a replayed capture.
+class FeedSource {
+public:
+    virtual ~FeedSource() = default;
+
+    // When datagram `index` (0 for the first) is due, in seconds after the first
+    // one; none when the source has no such datagram.
+    virtual std::optional<double> DueSeconds(std::int64_t index) const = 0;
+
+    // The bytes of datagram `index`, built as it is sent, `sinceStart` after the
+    // feed started.
+    virtual std::vector<std::byte> Datagram(std::int64_t index,
+                                            std::chrono::milliseconds sinceStart) = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Builds capture files and the frames inside them byte by byte, for the reader's
+// tests and fuzzing seeds: every header field is written where the formats put it,
+// so that a case can change one field and say what the reader should make of it.
+namespace capture_builder {
+
+using Bytes = std::vector<std::byte>;
+
+void Append(Bytes& bytes, std::uint64_t value, std::size_t size, std::endian order);
+void Append(Bytes& bytes, std::span<const std::byte> more);
+Bytes Text(std::string_view text);
+
+struct Ipv4Udp {
+    Bytes payload = Text("dashboard");
+    std::uint8_t source[4] = {10, 0, 0, 2};
+    std::uint16_t sourcePort = 50000;
+    std::uint8_t destination[4] = {10, 0, 0, 1};
+    std::uint16_t destinationPort = 40000;
+    std::size_t optionWords = 0;  // IPv4 options, 4 bytes each
+    int headerWords = -1;         // IHL as written; -1: 5 + optionWords
+    int version = 4;
+    std::uint8_t protocol = 17;
+    std::uint16_t fragment = 0;  // flags and fragment offset
+    int totalLength = -1;        // -1: the true length
+    int udpLength = -1;          // -1: the true length
+};
+Bytes Packet(const Ipv4Udp& packet);
+
+Bytes Ethernet(std::uint16_t etherType, std::span<const std::byte> packet,
+               std::initializer_list<std::uint16_t> vlanTags = {});
+Bytes Null(std::uint32_t family, std::endian order, std::span<const std::byte> packet);
+Bytes LinuxCooked(std::uint16_t protocol, std::span<const std::byte> packet);
+Bytes LinuxCooked2(std::uint16_t protocol, std::span<const std::byte> packet);
+
+struct FileLayout {
+    std::endian order = std::endian::little;
+    bool nanoseconds = false;
+    std::uint32_t linkType = 101;
+};
+
+class CaptureFile {
+public:
+    explicit CaptureFile(FileLayout layout = {});
+
+    CaptureFile& Add(std::span<const std::byte> frame, std::uint32_t seconds = 0,
+                     std::uint32_t fraction = 0);
+    const Bytes& bytes() const { return m_bytes; }
+
+private:
+    FileLayout m_layout;
+    Bytes m_bytes;
+};
+
+}  // namespace capture_builder

@@ -1,0 +1,272 @@
+#include "companions/check/check_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "telemetry/gauge_datagram_writer.h"
+#include "telemetry/gauge_flags.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Time = std::chrono::system_clock::time_point;
+
+const SenderAddress kSenderA{{127, 0, 0, 1}, 51234};
+const SenderAddress kSenderB{{192, 168, 1, 5}, 40001};
+
+std::vector<std::byte> Bytes(std::size_t size) {
+    return std::vector<std::byte>(size, std::byte{0x5A});
+}
+
+std::vector<std::byte> Datagram(const GaugePacket& packet) {
+    const auto bytes = EncodeGaugeDatagram(packet);
+    return {bytes.begin(), bytes.end()};
+}
+
+void Add(SenderTally& tally, const SenderAddress& sender, const std::vector<std::byte>& payload,
+         Time when = Time{}) {
+    tally.Add(sender, payload.size(), payload, when);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct SizeCase {
+    std::size_t size;
+    std::string meaning;
+};
+
+TEST(SizeMeaning, SaysWhatTheWindowDoesWithEachSize) {
+    const std::string ignored = "not this format, and ignored.";
+    const SizeCase cases[] = {
+        {92, "the window shows them."},
+        {96,
+         "4 bytes longer than the 92 the window takes, so it ignores them whole.\n"
+         "  The sender probably appends an identifier: switch that off in its output "
+         "settings."},
+        {91, ignored},
+        {93, ignored},
+        {0, ignored},
+        {184, ignored},  // two datagrams' worth in one
+        {65507, ignored},
+    };
+    for (const SizeCase& c : cases) {
+        EXPECT_EQ(SizeMeaning(c.size), c.meaning) << c.size << " bytes";
+    }
+}
+
+struct ExitCase {
+    std::string name;
+    std::vector<std::size_t> sizes;
+    int status;
+};
+
+TEST(CheckExitStatus, FollowsWhatArrived) {
+    const ExitCase cases[] = {
+        {"Nothing", {}, kExitNothing},
+        {"OneOf92", {92}, kExitGaugeDatagrams},
+        {"IdentifierAppended", {96, 96}, kExitOtherSizesOnly},
+        {"ShortOnly", {91}, kExitOtherSizesOnly},
+        {"EmptyDatagram", {0}, kExitOtherSizesOnly},
+        {"OneOf92AmongOthers", {96, 91, 92, 96}, kExitGaugeDatagrams},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SenderTally tally;
+        for (const std::size_t size : c.sizes) {
+            Add(tally, kSenderA, Bytes(size));
+        }
+        EXPECT_EQ(CheckExitStatus(tally), c.status);
+    }
+}
+
+class CheckReportOfArrivals : public testing::Test {
+protected:
+    void SetUp() override {
+        GaugePacket first;
+        first.Time = 100;
+        GaugePacket last;
+        last.Time = 250;
+        last.Car = u"AB\u00E9";
+        last.Gear = 3;
+        last.Speed = 10.0f;
+        last.RPM = 850.5f;
+        last.Fuel = 0.5f;
+        last.EngTemp = -5.25f;
+        last.Flags =
+            gauge_flags::kShiftLight | gauge_flags::kHeadlights | gauge_flags::kKilometres | 0x3C00;
+
+        const Time start{std::chrono::seconds(1'700'000'000)};
+        // A sends 92-byte datagrams at 60/s, B a 96-byte one first, then the last 92.
+        for (int i = 0; i < 61; ++i) {
+            Add(m_tally, kSenderA, Datagram(first), start + i * 1000ms / 60);
+        }
+        Add(m_tally, kSenderB, Bytes(96), start);
+        Add(m_tally, kSenderB, Bytes(91), start + 1s);
+        Add(m_tally, kSenderB, Datagram(last), start + 2s);
+        m_report = FormatCheckReport(m_tally, {10.04s, false, {"10.0.0.7"}, FirewallKind::Linux});
+    }
+
+    SenderTally m_tally;
+    std::string m_report;
+};
+
+TEST_F(CheckReportOfArrivals, ListsEachSenderOnAnAlignedRow) {
+    const std::vector<std::string> lines = Lines(m_report);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Listened on 0.0.0.0:40000 for 10.0 s.");
+    EXPECT_EQ(lines[2], "From               Datagrams    Rate  Sizes");
+    EXPECT_EQ(lines[3], "127.0.0.1:51234           61  60.0/s  61 of 92 bytes");
+    EXPECT_EQ(lines[4],
+              "192.168.1.5:40001          3   1.0/s  1 of 91 bytes, 1 of 92 bytes, "
+              "1 of 96 bytes");
+}
+
+TEST_F(CheckReportOfArrivals, ExplainsEachSizeSeenOnce) {
+    for (const std::size_t size : {std::size_t{91}, std::size_t{92}, std::size_t{96}}) {
+        const std::string line = std::to_string(size) + " bytes: " + SizeMeaning(size) + "\n";
+        const std::size_t at = m_report.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(m_report.find(line, at + 1), std::string::npos) << line;
+    }
+}
+
+TEST_F(CheckReportOfArrivals, ShowsTheLastReadoutAsTheWindowWould) {
+    const std::string expected =
+        "The last datagram of 92 bytes, from 192.168.1.5:40001, shows:\n"
+        "Time: 250 ms\n"
+        "Car: AB\xC3\xA9\n"
+        "Gear: 3\n"
+        "Speed: 36.000000 kmh\n"
+        "RPM: 850.500000\n"
+        "Turbo: 0.000000 BAR\n"
+        "Fuel: 50.000000 %\n"
+        "Engine: -5.250000 C\n"
+        "Oil: 0.000000 BAR\n"
+        "Throttle: 0.000000 %\n"
+        "Brake: 0.000000 %\n"
+        "Clutch: 0.000000 %\n"
+        "Marks on: Headlights, Shift light, KM\n";
+    EXPECT_TRUE(Contains(m_report, expected)) << m_report;
+}
+
+TEST_F(CheckReportOfArrivals, EndsWithTheVerdict) {
+    EXPECT_TRUE(
+        m_report.ends_with("\nVerdict: the window would show these datagrams (62 "
+                           "datagrams of 92 bytes).\nIt ignores the 2 of other sizes.\n"))
+        << m_report;
+    EXPECT_FALSE(Contains(m_report, "firewall"));
+}
+
+TEST(CheckReport, WithoutDatagramsOf92BytesHasNoReadoutAndSaysWhy) {
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> sizes;
+        std::string verdict;
+    };
+    const std::string none =
+        "Verdict: datagrams arrive, but none of 92 bytes, so the window shows nothing.";
+    const Case cases[] = {
+        {"IdentifierAppended", {96, 96}, none + "\nSwitch off the identifier the sender appends."},
+        {"OtherFormat", {91, 184}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SenderTally tally;
+        for (const std::size_t size : c.sizes) {
+            Add(tally, kSenderA, Bytes(size));
+        }
+        const std::string report = FormatCheckReport(tally, {2s, true, {}, FirewallKind::Linux});
+        EXPECT_TRUE(report.starts_with("Listened on 0.0.0.0:40000 for 2.0 s, until interrupted."));
+        EXPECT_FALSE(Contains(report, "Marks on:"));
+        EXPECT_TRUE(report.ends_with("\n" + c.verdict + "\n")) << report;
+    }
+}
+
+// A 92-byte length whose bytes were not all received cannot be shown.
+TEST(CheckReport, CountsA92ByteDatagramOnlyWhenItsBytesAreThere) {
+    SenderTally tally;
+    const auto part = Bytes(40);
+    tally.Add(kSenderA, 92, part, Time{});
+    EXPECT_EQ(tally.Total(), 1);
+    EXPECT_EQ(tally.GaugeCount(), 0);
+    EXPECT_FALSE(tally.LastGauge().has_value());
+}
+
+TEST(CheckReport, WhenNothingArrivedGivesTheChecklistForThisSystem) {
+    const SenderTally nothing;
+    const std::string linux =
+        FormatCheckReport(nothing, {10s, false, {"192.168.1.20", "10.0.0.5"}, FirewallKind::Linux});
+    const std::string windows = FormatCheckReport(nothing, {10s, false, {}, FirewallKind::Windows});
+
+    for (const std::string& report : {linux, windows}) {
+        EXPECT_TRUE(Contains(report, "Nothing arrived on UDP port 40000 in 10.0 s. Check:\n"));
+        EXPECT_TRUE(Contains(report, "UDP port 40000: 127.0.0.1 when it runs here"));
+        EXPECT_TRUE(Contains(report, "3. No other program is on the port"));
+        EXPECT_FALSE(Contains(report, "Verdict"));
+    }
+    EXPECT_TRUE(Contains(linux, "an address of this machine: 192.168.1.20, 10.0.0.5.\n"));
+    EXPECT_TRUE(Contains(windows, "(it has none but loopback now)"));
+
+    const std::vector<std::string> linuxCommands = {
+        "sudo ufw allow Dashmere",
+        "sudo ufw allow 40000/udp",
+        "sudo firewall-cmd --add-service=dashmere\n",
+        "sudo firewall-cmd --permanent --add-service=dashmere",
+        "--add-port=40000/udp",
+    };
+    const std::string netsh =
+        "netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow protocol=UDP "
+        "localport=40000\n";
+    for (const std::string& command : linuxCommands) {
+        EXPECT_TRUE(Contains(linux, command)) << command;
+        EXPECT_FALSE(Contains(windows, command)) << command;
+    }
+    EXPECT_TRUE(Contains(windows, netsh));
+    EXPECT_FALSE(Contains(linux, "netsh"));
+}
+
+TEST(FormatPortHeld, NamesTheHolderAndWhatToDo) {
+    struct Case {
+        std::string name;
+        std::optional<PortHolder> holder;
+        std::string firstLine;
+    };
+    const std::string held = "UDP port 40000 is held by ";
+    const std::string window = ": the Dashmere window is already listening.";
+    const Case cases[] = {
+        {"Window", PortHolder{4321, "dashmere"}, held + "dashmere (PID 4321)" + window},
+        {"WindowOnWindows", PortHolder{8, "Dashmere.exe"}, held + "Dashmere.exe (PID 8)" + window},
+        {"AnotherProgram", PortHolder{77, "telemetry-hub"},
+         held + "telemetry-hub (PID 77), so the Dashmere window cannot receive either."},
+        {"SimilarName", PortHolder{78, "dashmere-feed"},
+         held + "dashmere-feed (PID 78), so the Dashmere window cannot receive either."},
+        {"NoName", PortHolder{79, ""},
+         held + "a process (PID 79), so the Dashmere window cannot receive either."},
+        {"NotVisible", std::nullopt, held + "a process this user may not see (another user's)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> lines = Lines(FormatPortHeld(c.holder));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], c.firstLine);
+        EXPECT_TRUE(lines[1].starts_with(c.holder ? "Close" : "Run the check as root")) << lines[1];
+    }
+}
+
+}  // namespace

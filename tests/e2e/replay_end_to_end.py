@@ -1,0 +1,120 @@
+"""A session captured by tcpdump itself, replayed into the real program by
+`dashmere-feed --replay`, read through the accessibility bus: the readout ends on
+the texts and marks of the capture's last 92-byte datagram.
+
+The session is every case of readout_cases.json in turn, a 96-byte datagram among
+them, sent to UDP port 40000 on loopback while `tcpdump -i any` writes it down
+(Linux cooked link type); nothing listens meanwhile. Capturing needs root: without
+it the test exits 77, which CTest counts as skipped.
+
+Usage: dbus-run-session -- /usr/bin/python3 replay_end_to_end.py PATH-TO-DASHMERE PATH-TO-FEED"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+import atspi_read
+import dashmere_e2e as e2e
+
+SKIPPED = 77
+WAIT = 15  # seconds: the bound of the waits below
+
+
+def listed_datagrams(tcpdump, path):
+    """How many UDP datagrams to the port tcpdump lists in the capture so far."""
+    read = subprocess.run([tcpdump, "-r", path, "-nn"], capture_output=True, text=True,
+                          timeout=WAIT)
+    return len(re.findall(rf" > 127\.0\.0\.1\.{e2e.PORT}: UDP, length \d+$", read.stdout,
+                          re.MULTILINE))
+
+
+def record_session(tcpdump, path, datagrams):
+    """Sends `datagrams` while tcpdump captures them; False when it cannot capture.
+    Immediate mode makes each slot of the kernel's ring as large as the snapshot
+    length, so a smaller one leaves room for hundreds."""
+    capture = subprocess.Popen([tcpdump, "-i", "any", "--immediate-mode", "-U", "-s", "65535",
+                                "-B", "32768", "-w", path, "udp", "port", str(e2e.PORT)],
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        said = ""
+        while "listening on" not in said:
+            ready, _, _ = select.select([capture.stderr], [], [], WAIT)
+            line = capture.stderr.readline() if ready else ""
+            if not line:
+                print("tcpdump cannot capture:", said.strip() or "no answer")
+                return False
+            said += line
+        for datagram in datagrams:
+            e2e.send(datagram)
+        e2e.check(e2e.wait_for(lambda: listed_datagrams(tcpdump, path) == len(datagrams), WAIT),
+                  f"tcpdump captured all {len(datagrams)} datagrams")
+        return True
+    finally:
+        capture.send_signal(signal.SIGINT)
+        try:
+            capture.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            capture.kill()
+            capture.wait()
+
+
+def main(program_path, feed_path):
+    tcpdump = shutil.which("tcpdump")
+    if tcpdump is None:
+        sys.exit("tcpdump is not installed (Debian package tcpdump)")
+    cases = e2e.load_cases()
+    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
+    if e2e.failures:
+        return e2e.summary()
+
+    session = [e2e.encode(case["packet"]) for case in cases["cases"]]
+    session.insert(len(session) - 1, session[0] + bytes(4))  # ignored whole by the window
+    last = cases["cases"][-1]
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "session.pcap")
+        if not record_session(tcpdump, path, session):
+            return SKIPPED
+        if e2e.failures:
+            return e2e.summary()
+
+        atspi_read.start_registry()
+        with e2e.Xvfb() as x:
+            program = e2e.Program(program_path, x.display)
+            try:
+                replay_into(program, feed_path, path, cases, last)
+            finally:
+                program.stop()
+    return e2e.summary()
+
+
+def replay_into(program, feed_path, path, cases, last):
+    if not e2e.check(program.window_id() is not None, "the main window maps"):
+        return
+    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
+    if not e2e.check(window is not None, "the main window is on the accessibility bus"):
+        return
+    e2e.check(e2e.wait_for(lambda: e2e.holds_port(program.process.pid), 10),
+              f"the program holds UDP port {e2e.PORT}")
+    e2e.check(atspi_read.labels(window) == cases["template_texts"],
+              "template texts before the replay")
+
+    replay = subprocess.run([feed_path, "--replay", path], capture_output=True, text=True,
+                            timeout=60)
+    e2e.check(replay.returncode == 0 and replay.stderr == "",
+              f"the replay ends with 0 and says nothing (status {replay.returncode}, "
+              f"{replay.stderr.strip()!r})")
+    shown = e2e.wait_for(lambda: atspi_read.shows_case(window, last), 10)
+    e2e.check(shown, f"the readout ends on the last datagram: {last['name']}")
+    if not shown:
+        print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], sys.argv[2]))

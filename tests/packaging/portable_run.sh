@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Runs inside a clean system that has no toolkit: uses the unpacked portable build
+# in BUNDLE as a user would. The companions answer --help; install-desktop-entry
+# adds the menu entry; the program started from that entry's Exec line maps its
+# window under Xvfb, redraws it when dashmere-feed sends datagrams, and ends with
+# code 0 on Escape; --remove takes the entry out again.
+# Usage: portable_run.sh BUNDLE COMPANION...
+set -uo pipefail
+bundle=$1
+shift
+companions=("$@")
+app_id=io.github.dashmere.Dashmere
+
+failures=0
+check() {  # check MESSAGE COMMAND...
+    local message=$1
+    shift
+    if "$@"; then
+        echo "ok   $message"
+    else
+        echo "FAIL $message"
+        failures=$((failures + 1))
+    fi
+}
+# wait_for SECONDS COMMAND...: polls the condition every 0.1 s until it holds.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+answers_help() { "$bundle/$1" --help >/tmp/help.out 2>&1 && [[ -s /tmp/help.out ]]; }
+for companion in "${companions[@]}"; do
+    check "$companion --help runs here and exits 0" answers_help "$companion"
+done
+
+# Every library of every file resolves, from the folder or from this system.
+unresolved() {
+    local file
+    while IFS= read -r -d '' file; do
+        ldd "$file" 2>&1 | sed -n "s|^\t*\(.*\) => not found|${file#"$bundle"/}: \1|p"
+    done < <(find "$bundle" -type f \( -name '*.so*' -o -perm -u+x \) ! -name install-desktop-entry -print0)
+}
+missing=$(unresolved)
+[[ -z $missing ]] || echo "$missing"
+check "every library the bundle needs is found (ldd)" test -z "$missing"
+
+export HOME=/tmp/portable-home
+rm -rf "$HOME"
+mkdir -p "$HOME"
+unset XDG_DATA_HOME
+entry=$HOME/.local/share/applications/$app_id.desktop
+icon=$HOME/.local/share/icons/hicolor/scalable/apps/dashmere.svg
+check "install-desktop-entry exits 0" "$bundle/install-desktop-entry"
+check "install-desktop-entry writes the menu entry" test -f "$entry"
+check "install-desktop-entry copies the icon" test -f "$icon"
+
+# The Exec value read as a desktop environment reads it: first the string escapes
+# (\\ stands for \), then the arguments, quoted as in the shell's double quotes.
+exec_value=$(sed -n 's/^Exec=//p' "$entry" 2>/dev/null)
+exec_value=${exec_value//\\\\/\\}
+command=()
+eval "command=($exec_value)"
+names_program() { [[ ${#command[@]} -eq 1 && ${command[0]} -ef $bundle/dashmere ]]; }
+check "the entry's Exec line names the bundled program" names_program
+cp "$entry" /tmp/portable-entry.desktop 2>/dev/null  # validated outside
+
+# The screen is Xvfb's frame buffer, a file that changes with every pixel drawn.
+fb_dir=/tmp/portable-fb
+rm -rf "$fb_dir"
+mkdir -p "$fb_dir"
+exec {ready}<> <(:)
+Xvfb -displayfd "$ready" -noreset -nolisten tcp -screen 0 1024x768x24 -fbdir "$fb_dir" \
+    </dev/null >/tmp/xvfb.log 2>&1 &
+xvfb=$!
+program=
+finish() {
+    [[ -n $program ]] && kill -KILL "$program" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap finish EXIT
+if ! read -r -t 30 -u "$ready" display || [[ -z $display ]]; then
+    cat /tmp/xvfb.log
+    echo "FAIL Xvfb did not start"
+    exit 1
+fi
+export DISPLAY=:$display
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_PLUGIN_PATH
+screen=$fb_dir/Xvfb_screen0
+
+"${command[@]}" >/tmp/dashmere.log 2>&1 &
+program=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Dashmere$' 2>/dev/null | head -n 1)
+if [[ -z $window ]]; then
+    cat /tmp/dashmere.log
+    echo "FAIL the window \"Dashmere\" did not map within 30 s"
+    exit 1
+fi
+echo "ok   the window \"Dashmere\" maps ($window)"
+
+# Before the datagrams: the screen has stopped changing (10 equal looks, 0.1 s
+# apart), so that a change afterwards is the readout's.
+snapshot() { cksum <"$screen"; }
+stable=0
+previous=
+settled() {
+    local now
+    now=$(snapshot)
+    if [[ $now == "$previous" ]]; then
+        stable=$((stable + 1))
+    else
+        stable=0
+        previous=$now
+    fi
+    ((stable >= 10))
+}
+check "the window's first drawing settles" wait_for 30 settled
+before=$(snapshot)
+check "dashmere-feed sends 30 datagrams to it" timeout 20 "$bundle/dashmere-feed" --count 30 --rate 100
+changed() { [[ $(snapshot) != "$before" ]]; }
+check "the window draws the datagrams" wait_for 20 changed
+
+timeout 10 xdotool windowfocus --sync "$window" key --clearmodifiers Escape
+ended() { ! kill -0 "$program" 2>/dev/null; }
+if wait_for 20 ended; then
+    wait "$program"
+    status=$?
+    program=
+    check "Escape ends it with exit code 0 (got $status)" test "$status" -eq 0
+else
+    echo "FAIL Escape did not end the program within 20 s"
+    failures=$((failures + 1))
+fi
+if ((failures)); then
+    cat /tmp/dashmere.log
+fi
+
+check "install-desktop-entry --remove exits 0" "$bundle/install-desktop-entry" --remove
+check "--remove removes the menu entry" test ! -e "$entry"
+check "--remove removes the icon" test ! -e "$icon"
+
+exit $((failures > 0))
