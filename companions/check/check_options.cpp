@@ -4,36 +4,18 @@
 #include <cmath>
 #include <system_error>
 
+#include "companions/common/command_line.h"
 #include "telemetry/gauge_packet.h"
 
 namespace {
 
 enum class OptionId { Help, Seconds, Record, Force };
 
-struct KnownOption {
-    std::string_view name;
-    OptionId id;
-    bool takesValue;
-};
-
-constexpr KnownOption kKnownOptions[] = {
+constexpr KnownOption<OptionId> kKnownOptions[] = {
     {"--help", OptionId::Help, false},      {"-h", OptionId::Help, false},
     {"--seconds", OptionId::Seconds, true}, {"--record", OptionId::Record, true},
     {"--force", OptionId::Force, false},
 };
-
-const KnownOption* FindOption(std::string_view name) {
-    for (const KnownOption& option : kKnownOptions) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
 
 // The whole of `text` as a finite decimal number in [0, kMaxCheckSeconds], or an
 // error message.
@@ -56,7 +38,7 @@ std::variant<double, std::string> ParseSeconds(std::string_view option, std::str
 }
 
 // Stores `value` for `option`; returns an error message when it is not acceptable.
-std::optional<std::string> Apply(CheckOptions& options, const KnownOption& option,
+std::optional<std::string> Apply(CheckOptions& options, const KnownOption<OptionId>& option,
                                  std::string_view value) {
     switch (option.id) {
         case OptionId::Help:
@@ -87,41 +69,13 @@ std::optional<std::string> Apply(CheckOptions& options, const KnownOption& optio
 
 CheckOptionsResult ParseCheckOptions(std::span<const std::string_view> arguments) {
     CheckOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--") {
-            if (i + 1 < arguments.size()) {
-                return CheckOptionsError{"unexpected argument " + Quoted(arguments[i + 1])};
-            }
-            break;
-        }
-        if (!argument.starts_with("-") || argument == "-") {
-            return CheckOptionsError{"unexpected argument " + Quoted(argument)};
-        }
-
-        const std::size_t equals = argument.find('=');
-        const bool inlineValue = argument.starts_with("--") && equals != std::string_view::npos;
-        const std::string_view name = inlineValue ? argument.substr(0, equals) : argument;
-        const KnownOption* option = FindOption(name);
-        if (option == nullptr) {
-            return CheckOptionsError{"unknown option " + Quoted(name)};
-        }
-
-        std::string_view value;
-        if (inlineValue) {
-            if (!option->takesValue) {
-                return CheckOptionsError{"option " + Quoted(name) + " takes no value"};
-            }
-            value = argument.substr(equals + 1);
-        } else if (option->takesValue) {
-            if (i + 1 >= arguments.size()) {
-                return CheckOptionsError{"option " + Quoted(name) + " needs a value"};
-            }
-            value = arguments[++i];
-        }
-        if (auto message = Apply(options, *option, value)) {
-            return CheckOptionsError{*message};
-        }
+    const auto error = ReadCommandLine<OptionId>(
+        arguments, kKnownOptions,
+        [&options](const KnownOption<OptionId>& option, std::string_view value) {
+            return Apply(options, option, value);
+        });
+    if (error) {
+        return CheckOptionsError{*error};
     }
     if (options.force && !options.recordPath) {
         return CheckOptionsError{"--force only applies to --record FILE"};

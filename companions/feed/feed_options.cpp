@@ -6,17 +6,15 @@
 #include <system_error>
 #include <vector>
 
+#include "companions/common/command_line.h"
+
 namespace {
 
 enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size, Profile, Replay, Speed };
 
-struct KnownOption {
-    std::string_view name;
-    OptionId id;
-    bool takesValue;
-};
+using Option = KnownOption<OptionId>;
 
-constexpr KnownOption kKnownOptions[] = {
+constexpr Option kKnownOptions[] = {
     {"--help", OptionId::Help, false},      {"-h", OptionId::Help, false},
     {"--host", OptionId::Host, true},       {"--port", OptionId::Port, true},
     {"--rate", OptionId::Rate, true},       {"--duration", OptionId::Duration, true},
@@ -24,19 +22,6 @@ constexpr KnownOption kKnownOptions[] = {
     {"--profile", OptionId::Profile, true}, {"--replay", OptionId::Replay, true},
     {"--speed", OptionId::Speed, true},
 };
-
-const KnownOption* FindOption(std::string_view name) {
-    for (const KnownOption& option : kKnownOptions) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
 
 std::string OutOfRange(std::string_view option, std::string_view low, std::string_view high,
                        std::string_view value) {
@@ -109,7 +94,7 @@ std::string ProfileLines() {
 }
 
 // Stores `value` for `option`; returns an error message when it is not acceptable.
-std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option,
+std::optional<std::string> Apply(FeedOptions& options, const Option& option,
                                  std::string_view value) {
     const std::string_view name = option.name;
     switch (option.id) {
@@ -192,18 +177,18 @@ std::optional<std::string> Apply(FeedOptions& options, const KnownOption& option
 
 // The options given that make no sense together, if any.
 std::optional<std::string> ConflictAmong(const FeedOptions& options,
-                                         std::span<const KnownOption* const> given) {
+                                         std::span<const Option* const> given) {
     const auto wasGiven = [given](OptionId id) {
-        for (const KnownOption* option : given) {
+        for (const Option* option : given) {
             if (option->id == id) {
                 return option;
             }
         }
-        return static_cast<const KnownOption*>(nullptr);
+        return static_cast<const Option*>(nullptr);
     };
     if (options.replay) {
         for (const OptionId id : {OptionId::Rate, OptionId::Size, OptionId::Profile}) {
-            if (const KnownOption* option = wasGiven(id)) {
+            if (const Option* option = wasGiven(id)) {
                 return std::string(option->name) +
                        " cannot be used with --replay: the capture gives the pace and the bytes";
             }
@@ -218,43 +203,14 @@ std::optional<std::string> ConflictAmong(const FeedOptions& options,
 
 FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments) {
     FeedOptions options;
-    std::vector<const KnownOption*> given;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--") {
-            if (i + 1 < arguments.size()) {
-                return FeedOptionsError{"unexpected argument " + Quoted(arguments[i + 1])};
-            }
-            break;
-        }
-        if (!argument.starts_with("-") || argument == "-") {
-            return FeedOptionsError{"unexpected argument " + Quoted(argument)};
-        }
-
-        const std::size_t equals = argument.find('=');
-        const bool inlineValue = argument.starts_with("--") && equals != std::string_view::npos;
-        const std::string_view name = inlineValue ? argument.substr(0, equals) : argument;
-        const KnownOption* option = FindOption(name);
-        if (option == nullptr) {
-            return FeedOptionsError{"unknown option " + Quoted(name)};
-        }
-
-        std::string_view value;
-        if (inlineValue) {
-            if (!option->takesValue) {
-                return FeedOptionsError{"option " + Quoted(name) + " takes no value"};
-            }
-            value = argument.substr(equals + 1);
-        } else if (option->takesValue) {
-            if (i + 1 >= arguments.size()) {
-                return FeedOptionsError{"option " + Quoted(name) + " needs a value"};
-            }
-            value = arguments[++i];
-        }
-        if (auto message = Apply(options, *option, value)) {
-            return FeedOptionsError{*message};
-        }
-        given.push_back(option);
+    std::vector<const Option*> given;
+    const auto error = ReadCommandLine<OptionId>(arguments, kKnownOptions,
+                                                 [&](const Option& option, std::string_view value) {
+                                                     given.push_back(&option);
+                                                     return Apply(options, option, value);
+                                                 });
+    if (error) {
+        return FeedOptionsError{*error};
     }
     if (auto conflict = ConflictAmong(options, given)) {
         return FeedOptionsError{*conflict};

@@ -19,7 +19,7 @@
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
 #include "tests/check/loopback_sender.h"
-#include "tests/check/running_program.h"
+#include "tests/support/running_program.h"
 
 namespace {
 

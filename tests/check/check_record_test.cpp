@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "tests/check/loopback_sender.h"
-#include "tests/check/running_program.h"
+#include "tests/support/running_program.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "companions/capture/pcap_writer.h"
 #include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_packet.h"
-#include "tests/feed/child_process.h"
+#include "tests/support/running_program.h"
 
 namespace {
 
@@ -74,10 +74,10 @@ private:
     std::uint16_t m_port = 0;
 };
 
-ChildProcess::Result RunFeed(const std::vector<std::string>& arguments) {
-    ChildProcess feed(DASHMERE_FEED_EXECUTABLE, arguments);
+RunningProgram::Result RunFeed(const std::vector<std::string>& arguments) {
+    RunningProgram feed(DASHMERE_FEED_EXECUTABLE, arguments);
     EXPECT_TRUE(feed.Started());
-    return feed.Wait(kRunTimeout);
+    return feed.Finish(kRunTimeout);
 }
 
 class FeedExecutable : public testing::Test {
@@ -129,12 +129,12 @@ TEST_F(FeedExecutable, SizeOptionPadsTheDatagramWithZeros) {
 class FeedExecutableStop : public FeedExecutable, public testing::WithParamInterface<int> {};
 
 TEST_P(FeedExecutableStop, EndsCleanlyOnSignal) {
-    ChildProcess feed(DASHMERE_FEED_EXECUTABLE, {"--rate", "100", "--port", m_receiver.Port()});
+    RunningProgram feed(DASHMERE_FEED_EXECUTABLE, {"--rate", "100", "--port", m_receiver.Port()});
     ASSERT_TRUE(feed.Started());
     // Sending has begun, so the handlers are in place.
     ASSERT_TRUE(m_receiver.Receive(kArrivalTimeout).has_value());
     feed.Signal(GetParam());
-    const auto result = feed.Wait(kRunTimeout);
+    const auto result = feed.Finish(kRunTimeout);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");

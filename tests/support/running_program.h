@@ -14,6 +14,7 @@ class RunningProgram {
 public:
     struct Result {
         std::optional<int> exitCode;  // none when killed by a signal or timed out
+        bool timedOut = false;
         std::string out;
         std::string err;
     };

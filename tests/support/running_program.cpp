@@ -1,4 +1,4 @@
-#include "tests/check/running_program.h"
+#include "tests/support/running_program.h"
 
 #include <array>
 #include <cerrno>
@@ -134,6 +134,7 @@ RunningProgram::Result RunningProgram::Finish(std::chrono::milliseconds timeout)
             break;
         }
         if (Left(deadline) == 0ms) {
+            result.timedOut = true;
             break;  // the destructor kills it
         }
         poll(nullptr, 0, 5);
