@@ -68,6 +68,17 @@ int main(int argc, char** argv) {
     // Lets docks and task bars match the window with the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dashmere.Dashmere"));
 
-    return RunApplication(
+    const int status = RunApplication(
         QFileInfo(QString::fromLocal8Bit(programName)).completeBaseName().toStdU16String());
+    // The program's own objects are gone by now, the window and its socket with
+    // them. What is left is the toolkit's teardown, and on Wayland that can deadlock
+    // with the toolkit's event thread (seen with Qt 6.4 and 6.8 under kwin on a
+    // loaded machine): a process with no window that never ends, and that a second
+    // start would find still holding the port. Nothing in that teardown needs doing
+    // on the way out, so there the process ends at once.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

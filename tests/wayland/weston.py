@@ -11,7 +11,9 @@ import time
 
 import processes
 
-_TOPLEVEL_TITLE = re.compile(r'client (0x[0-9a-f]+) rq xdg_toplevel@\d+\.set_title\("(.*)"\)')
+# A logged request: "client 0x55d0 rq ..." (weston 10), "client 0x55d0 (PID 42) rq ..." (14).
+_REQUEST_BY = r"client {}(?: \(PID \d+\))? rq "
+_TOPLEVEL_TITLE = re.compile(_REQUEST_BY.format("(0x[0-9a-f]+)") + r'xdg_toplevel@\d+\.set_title\("(.*)"\)')
 
 
 class Client:
@@ -90,7 +92,7 @@ class Weston:
 
     def frames(self, client):
         """How many buffers `client` has attached to its surfaces: one per frame drawn."""
-        return len(re.findall(rf"client {client} rq wl_surface@\d+\.attach\(wl_buffer@",
+        return len(re.findall(_REQUEST_BY.format(client) + r"wl_surface@\d+\.attach\(wl_buffer@",
                               self.log_text()))
 
     def screenshot(self, directory):
