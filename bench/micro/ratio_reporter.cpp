@@ -8,12 +8,22 @@ double CpuSecondsOf(const benchmark::BenchmarkReporter::Run& run) {
     return run.cpu_accumulated_time / static_cast<double>(run.iterations);
 }
 
+// Newer Google Benchmark releases replaced Run::error_occurred with Run::skipped.
+template <typename BenchmarkRun>
+bool DidNotRun(const BenchmarkRun& run) {
+    if constexpr (requires { run.skipped; }) {
+        return run.skipped != decltype(run.skipped){};
+    } else {
+        return run.error_occurred;
+    }
+}
+
 }  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& reports) {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-        if (run.error_occurred || run.iterations <= 0) {
+        if (DidNotRun(run) || run.iterations <= 0) {
             continue;
         }
         Samples& samples = m_samples[run.run_name.function_name];

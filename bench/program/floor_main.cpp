@@ -38,7 +38,7 @@ timespec After(timespec time, long ns) {
 }  // namespace
 
 int main() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);

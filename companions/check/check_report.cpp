@@ -141,7 +141,7 @@ std::string Checklist(const CheckSetting& setting) {
         ".\n"
         "2. The firewall lets UDP port " +
         kPort + " in:\n";
-    if (setting.firewall == FirewallKind::Linux) {
+    if (setting.system == HostSystem::Linux) {
         text += "   ufw:        sudo ufw allow Dashmere   (or: sudo ufw allow " + kPort +
                 "/udp)\n"
                 "   firewalld:  sudo firewall-cmd --add-service=dashmere\n"
@@ -187,11 +187,19 @@ std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& sett
     if (tally.Total() == 0) {
         return report + "\n" + Checklist(setting);
     }
-    report += "\n" + SenderTable(tally) + "\n" + SizeLegend(tally);
-    if (tally.LastGauge()) {
-        report += "\n" + LastReadout(*tally.LastGauge());
+    // Appended piece by piece: GCC 12 takes a chain of '+' on the literal "\n" for
+    // an overlapping copy and warns (-Wrestrict) where there is none.
+    for (const std::string& piece : {SenderTable(tally), SizeLegend(tally)}) {
+        report += '\n';
+        report += piece;
     }
-    return report + "\n" + Verdict(tally);
+    if (tally.LastGauge()) {
+        report += '\n';
+        report += LastReadout(*tally.LastGauge());
+    }
+    report += '\n';
+    report += Verdict(tally);
+    return report;
 }
 
 int CheckExitStatus(const SenderTally& tally) {
@@ -201,13 +209,19 @@ int CheckExitStatus(const SenderTally& tally) {
     return tally.Total() > 0 ? kExitOtherSizesOnly : kExitNothing;
 }
 
-std::string FormatPortHeld(const std::optional<PortHolder>& holder) {
+std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem system) {
     const std::string held = "UDP port " + kPort + " is held by ";
-    if (!holder) {
+    if (!holder && system == HostSystem::Linux) {
         return held +
                "a process this user may not see (another user's).\n"
                "Run the check as root to have it named; close that program, then check "
                "again.\n";
+    }
+    if (!holder) {
+        return held +
+               "a process the system does not name.\n"
+               "`netstat -a -n -o -p UDP` lists who holds which port; close that program, "
+               "then check again.\n";
     }
     const std::string who = (holder->name.empty() ? std::string("a process") : holder->name) +
                             " (PID " + std::to_string(holder->processId) + ")";

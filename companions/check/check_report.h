@@ -15,14 +15,14 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNothing = 3;
 inline constexpr int kExitPortHeld = 4;
 
-// Whose firewall commands the checklist gives.
-enum class FirewallKind { Linux, Windows };
+// The system the check runs on: whose firewall commands and process tools it names.
+enum class HostSystem { Linux, Windows };
 
 struct CheckSetting {
     std::chrono::duration<double> listened{};
     bool interrupted = false;
     std::vector<std::string> localAddresses;  // dotted, loopback excluded
-    FirewallKind firewall = FirewallKind::Linux;
+    HostSystem system = HostSystem::Linux;
 };
 
 // "192.168.1.5:40001".
@@ -38,9 +38,9 @@ std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& sett
 
 int CheckExitStatus(const SenderTally& tally);
 
-// What to say when the port cannot be bound because `holder` (none: a process this
-// user may not see) has it.
-std::string FormatPortHeld(const std::optional<PortHolder>& holder);
+// What to say when the port cannot be bound because `holder` has it; none when
+// the system does not name the holder (on Linux, another user's process).
+std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem system);
 
 // Whether `name` is the window program's executable ("dashmere", "dashmere.exe").
 bool IsDashmereProgram(std::string_view name);

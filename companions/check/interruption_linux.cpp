@@ -20,7 +20,7 @@ extern "C" void RequestStop(int) {
 void StopOnInterrupt(std::atomic<bool>& stopRequested) {
     g_stopRequested = &stopRequested;
     // Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);

@@ -15,6 +15,7 @@
 #include "companions/check/interruption.h"
 #include "companions/check/local_addresses.h"
 #include "companions/check/port_holder.h"
+#include "companions/check/program_arguments.h"
 #include "companions/check/progress_text.h"
 #include "companions/check/record_file.h"
 #include "companions/check/udp_listener.h"
@@ -24,9 +25,9 @@ namespace {
 constexpr std::string_view kProgramName = "dashmere-check";
 
 #ifdef _WIN32
-constexpr FirewallKind kFirewall = FirewallKind::Windows;
+constexpr HostSystem kHostSystem = HostSystem::Windows;
 #else
-constexpr FirewallKind kFirewall = FirewallKind::Linux;
+constexpr HostSystem kHostSystem = HostSystem::Linux;
 #endif
 
 // Plain progress lines, where nobody watches a line change in place, come this often.
@@ -62,7 +63,8 @@ std::variant<RecordFile, std::string> StartRecording(const CheckOptions& options
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> given = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
     const CheckOptionsResult parsed = ParseCheckOptions(arguments);
     if (const auto* error = std::get_if<CheckOptionsError>(&parsed)) {
         Fail(error->message, kExitUsage);
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     auto opened = UdpListener::Open(kGaugePort);
     if (const auto* error = std::get_if<UdpListener::OpenError>(&opened)) {
         if (error->failure == UdpListener::Failure::PortInUse) {
-            std::fputs(FormatPortHeld(FindUdpPortHolder(kGaugePort)).c_str(), stdout);
+            std::fputs(FormatPortHeld(FindUdpPortHolder(kGaugePort), kHostSystem).c_str(), stdout);
             return kExitPortHeld;
         }
         return Fail(
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
         return Fail(*outcome.keepError, kExitUsage);
     }
     const CheckSetting setting{outcome.listened, outcome.interrupted, LocalIPv4Addresses(),
-                               kFirewall};
+                               kHostSystem};
     std::printf("\n%s", FormatCheckReport(outcome.tally, setting).c_str());
     return CheckExitStatus(outcome.tally);
 }

@@ -5,29 +5,17 @@
 
 #include <windows.h>
 
+#include "companions/check/wide_text_win32.h"
+
 namespace {
 
-// The system's text for `error`, on one line.
-std::string SystemMessage(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message;
-}
-
-// The command line's file name, in the ANSI code page it arrived in, as UTF-16.
+// The command line's file name, which arrives as UTF-8 (ProgramArguments), as UTF-16.
 std::wstring WidePath(const std::string& path) {
     const int length =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+                        length);
     return wide;
 }
 
@@ -46,7 +34,7 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return CreateError{error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS,
-                           SystemMessage(error)};
+                           SystemErrorText(error)};
     }
     return RecordFile(reinterpret_cast<std::intptr_t>(file));
 }
@@ -94,7 +82,7 @@ std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) 
         if (written > 0 && SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) {
             SetEndOfFile(file);
         }
-        return SystemMessage(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
+        return SystemErrorText(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
     }
     m_size += written;
     return std::nullopt;

@@ -119,7 +119,7 @@ protected:
         Add(m_tally, kSenderB, Bytes(96), start);
         Add(m_tally, kSenderB, Bytes(91), start + 1s);
         Add(m_tally, kSenderB, Datagram(last), start + 2s);
-        m_report = FormatCheckReport(m_tally, {10.04s, false, {"10.0.0.7"}, FirewallKind::Linux});
+        m_report = FormatCheckReport(m_tally, {10.04s, false, {"10.0.0.7"}, HostSystem::Linux});
     }
 
     SenderTally m_tally;
@@ -191,7 +191,7 @@ TEST(CheckReport, WithoutDatagramsOf92BytesHasNoReadoutAndSaysWhy) {
         for (const std::size_t size : c.sizes) {
             Add(tally, kSenderA, Bytes(size));
         }
-        const std::string report = FormatCheckReport(tally, {2s, true, {}, FirewallKind::Linux});
+        const std::string report = FormatCheckReport(tally, {2s, true, {}, HostSystem::Linux});
         EXPECT_TRUE(report.starts_with("Listened on 0.0.0.0:40000 for 2.0 s, until interrupted."));
         EXPECT_FALSE(Contains(report, "Marks on:"));
         EXPECT_TRUE(report.ends_with("\n" + c.verdict + "\n")) << report;
@@ -211,8 +211,8 @@ TEST(CheckReport, CountsA92ByteDatagramOnlyWhenItsBytesAreThere) {
 TEST(CheckReport, WhenNothingArrivedGivesTheChecklistForThisSystem) {
     const SenderTally nothing;
     const std::string linux =
-        FormatCheckReport(nothing, {10s, false, {"192.168.1.20", "10.0.0.5"}, FirewallKind::Linux});
-    const std::string windows = FormatCheckReport(nothing, {10s, false, {}, FirewallKind::Windows});
+        FormatCheckReport(nothing, {10s, false, {"192.168.1.20", "10.0.0.5"}, HostSystem::Linux});
+    const std::string windows = FormatCheckReport(nothing, {10s, false, {}, HostSystem::Windows});
 
     for (const std::string& report : {linux, windows}) {
         EXPECT_TRUE(Contains(report, "Nothing arrived on UDP port 40000 in 10.0 s. Check:\n"));
@@ -262,11 +262,21 @@ TEST(FormatPortHeld, NamesTheHolderAndWhatToDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> lines = Lines(FormatPortHeld(c.holder));
+        const std::vector<std::string> lines = Lines(FormatPortHeld(c.holder, HostSystem::Linux));
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], c.firstLine);
         EXPECT_TRUE(lines[1].starts_with(c.holder ? "Close" : "Run the check as root")) << lines[1];
     }
+}
+
+// Windows names no owner for some sockets (Wine gives those of the host's own
+// programs); root means nothing there, and its own tool lists the owners.
+TEST(FormatPortHeld, OnWindowsPointsAtTheSystemsToolForAnUnnamedHolder) {
+    const std::vector<std::string> lines = Lines(FormatPortHeld(std::nullopt, HostSystem::Windows));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "UDP port 40000 is held by a process the system does not name.");
+    EXPECT_TRUE(lines[1].starts_with("`netstat -a -n -o -p UDP`")) << lines[1];
+    EXPECT_FALSE(Contains(lines[1], "root"));
 }
 
 }  // namespace

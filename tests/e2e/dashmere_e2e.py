@@ -161,8 +161,11 @@ class Program:
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def window_id(self, title="Dashmere", timeout=20):
+        """The program's own visible window titled `title`; not a frame around it that
+        another client draws with the same title (GNOME 48's mutter-x11-frames)."""
         try:
-            out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+            out = subprocess.run(["xdotool", "search", "--sync", "--all", "--onlyvisible",
+                                  "--pid", str(self.process.pid), "--name", f"^{title}$"],
                                  env=self.env, capture_output=True, text=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             return None

@@ -3,6 +3,7 @@ per machine, the installed program runs, a second install of the same version an
 an older version over a newer one do no harm, a newer one replaces an older one, and
 uninstalling leaves nothing of Dashmere's behind. The newer version is the same MSI
 built again as 1.1.0.0 (Windows Installer compares the first three fields only).
+dashmere-check.exe comes with the program, in the MSI as in the zip.
 
 Usage: python3 wine_installer.py --source DIR --work DIR [--keep]"""
 
@@ -11,6 +12,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import zipfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # nothing is written into the source tree
@@ -29,6 +31,7 @@ PRODUCTS = r"HKLM\Software\Classes\Installer\Products"
 
 def build(source, build_dir):
     program_exe, probe_exe = cross_build(source, build_dir, "package")
+    check_exe = build_dir / "companions" / "check" / "dashmere-check.exe"
     msi = build_dir / f"dashmere-{VERSION}-x64.msi"
     # The newer version: the same package source with another version.
     stage = build_dir / "packaging" / "windows" / "msi"
@@ -39,7 +42,7 @@ def build(source, build_dir):
     newer = build_dir / f"dashmere-{NEWER}-x64.msi"
     subprocess.run(["wixl", "--arch", "x64", "--output", str(newer), newer_wxs.name], cwd=stage,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return msi, newer, program_exe, probe_exe
+    return msi, newer, {"dashmere.exe": program_exe, "dashmere-check.exe": check_exe}, probe_exe
 
 
 def registry_keys(prefix, root):
@@ -81,10 +84,11 @@ class Installation:
     def entries(self):
         return ours(self.prefix, UNINSTALL)
 
-    def installed_checks(self, version, program_exe, source, how):
-        exe = self.folder / "dashmere.exe"
-        check(exe.exists() and exe.read_bytes() == program_exe.read_bytes(),
-              f"{how}: Program Files\\Dashmere\\dashmere.exe is the built program")
+    def installed_checks(self, version, built, source, how):
+        for name, built_exe in built.items():
+            exe = self.folder / name
+            check(exe.exists() and exe.read_bytes() == built_exe.read_bytes(),
+                  f"{how}: Program Files\\Dashmere\\{name} is the built program")
         licence = self.folder / "LICENSE.txt"
         check(licence.exists() and licence.read_bytes() == (source / "LICENSE").read_bytes(),
               f"{how}: the licence is installed beside it")
@@ -120,6 +124,17 @@ class Installation:
         check(not left, f"{how}: no registry key of Dashmere's is left: {left}")
 
 
+def zip_checks(archive, built):
+    with zipfile.ZipFile(archive) as z:
+        names = sorted(n for n in z.namelist() if not n.endswith("/"))
+        check(names == sorted(f"Dashmere/{n}" for n in [*built, "LICENSE.txt", "README.md"]),
+              f"the zip holds the programs, the licence and the README: {names}")
+        for name, built_exe in built.items():
+            check(f"Dashmere/{name}" in names and
+                  z.read(f"Dashmere/{name}") == built_exe.read_bytes(),
+                  f"the zip's {name} is the built program")
+
+
 def run_installed(prefix, installation, probe_exe, cases):
     program_exe = installation.folder / "dashmere.exe"
     with running(prefix, program_exe, probe_exe) as (program, probe):
@@ -143,26 +158,29 @@ def main():
     source = args.source.resolve()
     cases = e2e.load_cases()
     with timed("cross build and packages"):
-        msi, newer, program_exe, probe_exe = build(source, args.work.resolve() / "mingw")
+        msi, newer, built, probe_exe = build(source, args.work.resolve() / "mingw")
+    zip_checks(msi.with_suffix(".zip"), built)
 
     with e2e.Xvfb() as x, fresh_prefix(args.work.resolve() / "prefix", x.display, args.keep) as prefix:
         installation = Installation(prefix)
         with timed("install, run, install again, uninstall"):
             check(installation.msiexec("/i", str(msi)) == 0, f"msiexec /i {msi.name} /qn installs")
-            installation.installed_checks(VERSION, program_exe, source, "installed")
+            installation.installed_checks(VERSION, built, source, "installed")
+            check(prefix.exit_code("wine", str(installation.folder / "dashmere-check.exe"),
+                                   "--help") == 0, "the installed dashmere-check.exe runs")
             run_installed(prefix, installation, probe_exe, cases)
             check(installation.msiexec("/i", str(msi)) == 0,
                   "installing the same version again succeeds")
-            installation.installed_checks(VERSION, program_exe, source, "installed twice")
+            installation.installed_checks(VERSION, built, source, "installed twice")
             check(installation.msiexec("/x", str(msi)) == 0, f"msiexec /x {msi.name} /qn uninstalls")
             installation.gone_checks("uninstalled")
         with timed("upgrade, downgrade, uninstall"):
             installation.msiexec("/i", str(msi))
             check(installation.msiexec("/i", str(newer)) == 0, f"{NEWER} installs over {VERSION}")
-            installation.installed_checks(NEWER, program_exe, source, f"{NEWER} over {VERSION}")
+            installation.installed_checks(NEWER, built, source, f"{NEWER} over {VERSION}")
             check(installation.msiexec("/i", str(msi)) != 0,
                   f"{VERSION} refuses to install over {NEWER}")
-            installation.installed_checks(NEWER, program_exe, source, f"{VERSION} over {NEWER}")
+            installation.installed_checks(NEWER, built, source, f"{VERSION} over {NEWER}")
             check(installation.msiexec("/x", str(newer)) == 0, f"msiexec /x uninstalls {NEWER}")
             installation.gone_checks(f"{NEWER} uninstalled")
     return e2e.summary()

@@ -1,0 +1,491 @@
+"""dashmere-check.exe, cross-built with mingw-w64, under Wine in a fresh prefix, as a
+user runs it: its command line, what it says of datagrams that Linux senders send it
+over loopback, of a quiet port, and of a port that another program holds (a Linux
+socket, a second dashmere-check.exe, the window program under Wine), its recording
+(onto a disk that fills up, too), and its output on a console (a tmux pane) as on a
+pipe.
+
+Usage: python3 wine_check.py --source DIR --work DIR [--keep]
+Builds the mingw preset into WORK/mingw, makes the prefix in WORK/prefix and removes
+it at the end (unless --keep)."""
+
+import argparse
+import contextlib
+import os
+import pathlib
+import re
+import selectors
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, str(HERE.parent / "e2e"))
+import dashmere_e2e as e2e  # noqa: E402
+import processes  # noqa: E402
+from dashmere_e2e import check  # noqa: E402
+from wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
+from wine_session import fresh_prefix, running, timed  # noqa: E402
+
+CHECK_PROCESS = "dashmere-check.exe"
+# The IP helper library names the port's holder; it is the system's own too.
+# The adapters' addresses, and the command line as UTF-16.
+CHECK_DLLS = SYSTEM_DLLS | {"iphlpapi.dll", "shell32.dll"}
+FIREWALL_RULE = ('netsh advfirewall firewall add rule name="Dashmere" dir=in action=allow '
+                 'protocol=UDP localport=40000')
+PATIENCE = 60  # seconds for anything Wine does, on a loaded machine
+
+
+def output_text(data):
+    """A Windows program's output on a pipe, with its text-mode line ends."""
+    return data.decode("utf-8", errors="replace").replace("\r\n", "\n")
+
+
+class Listening:
+    """dashmere-check.exe started with `arguments`, once it has said that it listens
+    (or has ended without listening)."""
+
+    def __init__(self, prefix, exe, *arguments, cwd=None):
+        self.process = subprocess.Popen(["wine", str(exe), *arguments], env=prefix.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        cwd=cwd)
+        self.stdout = b""
+        self.stderr = b""
+        self.listening = self._read_until(b"Listening on ")
+
+    def _read_until(self, mark):
+        with selectors.DefaultSelector() as selector:
+            selector.register(self.process.stdout, selectors.EVENT_READ)
+            deadline = time.monotonic() + PATIENCE
+            while mark not in self.stdout and time.monotonic() < deadline:
+                if selector.select(timeout=1) and not self._read_some():
+                    return False
+        return mark in self.stdout
+
+    def _read_some(self):
+        chunk = os.read(self.process.stdout.fileno(), 65536)
+        self.stdout += chunk
+        return bool(chunk)
+
+    def interrupt(self):
+        """Ctrl+C, as Wine passes SIGINT on to the console program: its exit code."""
+        self.process.send_signal(signal.SIGINT)
+        return self.finish()
+
+    def finish(self):
+        try:
+            out, err = self.process.communicate(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            processes.stop(self.process, grace=0)
+            return None
+        self.stdout += out
+        self.stderr += err
+        return self.process.returncode
+
+    def text(self):
+        return output_text(self.stdout)
+
+    def stop(self):
+        processes.stop(self.process, grace=0)
+
+
+def run_check(prefix, exe, *arguments, cwd=None):
+    done = subprocess.run(["wine", str(exe), *arguments], env=prefix.env, capture_output=True,
+                          timeout=300, cwd=cwd)
+    return done.returncode, output_text(done.stdout), output_text(done.stderr)
+
+
+def windows_process_ids(prefix, name):
+    """The Windows process IDs of the programs called `name` in the prefix, as Wine's
+    debugger lists them (in hexadecimal)."""
+    listing = prefix.run("wine", "winedbg", "--command", "info proc")
+    return [int(pid, 16) for pid, exe in
+            re.findall(r"^\s*=?\s*([0-9a-f]{8})\s+\d+\s+(?:\\_ )?'([^']+)'", listing, re.M)
+            if exe.lower() == name]
+
+
+def marks_line(case, captions):
+    on = [caption for caption, mark in zip(captions, case["marks"]) if mark]
+    return "Marks on: " + (", ".join(on) if on else "none")
+
+
+def readout_lines_checks(output, case, captions, how):
+    """The texts of `case` one per line, then the captions of its marks."""
+    lines = output.splitlines()
+    want = case["texts"] + [marks_line(case, captions)]
+    found = any(lines[i:i + len(want)] == want for i in range(len(lines)))
+    check(found, f"{how}: the last readout reads as the window shows '{case['name']}'")
+    if not found:
+        print("     wanted", want, "\n     in", output)
+
+
+def sender(address=("127.0.0.1", 0)):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(address)
+    return s
+
+
+def command_line_checks(prefix, exe):
+    code, out, err = run_check(prefix, exe, "--help")
+    check(code == 0 and out.startswith("Usage: dashmere-check") and "Exit status" in out
+          and err == "", f"--help shows the usage on stdout and exits 0 (got {code})")
+    for arguments in (["--bogus"], ["--seconds", "soon"], ["--seconds"], ["--record"],
+                      ["--seconds", "1", "extra"]):
+        code, out, err = run_check(prefix, exe, *arguments)
+        first = err.splitlines()[0] if err else ""
+        check(code == 2 and first.startswith("dashmere-check: ") and
+              "Usage: dashmere-check" in err and out == "",
+              f"{' '.join(arguments)}: exit 2, one line saying what is wrong, then the usage "
+              f"on stderr (got {code}: {first!r})")
+
+
+def arrivals_checks(prefix, exe, cases):
+    """Two Linux senders at once, with 92-, 96- and 91-byte datagrams; Ctrl+C ends the
+    listening and the report follows."""
+    datagrams = [e2e.encode(case["packet"]) for case in cases["cases"]]
+    latin1 = next(case for case in cases["cases"] if "Latin-1" in case["name"])
+    with sender() as first, sender() as second:
+        run = Listening(prefix, exe, "--seconds", "0")
+        try:
+            if not check(run.listening, "dashmere-check.exe listens until Ctrl+C"):
+                return
+            # Loopback delivers at once: what is sent is in the socket's queue.
+            second.sendto(datagrams[0], ("127.0.0.1", e2e.PORT))
+            second.sendto(datagrams[0] + bytes(4), ("127.0.0.1", e2e.PORT))
+            for datagram in datagrams:
+                first.sendto(datagram, ("127.0.0.1", e2e.PORT))
+            first.sendto(e2e.encode(latin1["packet"]), ("127.0.0.1", e2e.PORT))
+            first.sendto(datagrams[0][:91], ("127.0.0.1", e2e.PORT))
+            first.sendto(datagrams[0] + b"ID01", ("127.0.0.1", e2e.PORT))
+            code = run.interrupt()
+        finally:
+            run.stop()
+        out = run.text()
+        check(code == 0, f"92-byte datagrams arrived: exit 0 (got {code})")
+        check("until interrupted" in out, "Ctrl+C ends the run with its report")
+        rows = {port: re.search(rf"^127\.0\.0\.1:{port}\s+(\d+)\s.*$", out, re.M)
+                for port in (first.getsockname()[1], second.getsockname()[1])}
+        counts = {port: int(row.group(1)) if row else None for port, row in rows.items()}
+        check(list(counts.values()) == [len(datagrams) + 3, 2],
+              f"one row per sender with its count: {counts}")
+        first_row = rows[first.getsockname()[1]].group(0) if rows[first.getsockname()[1]] else ""
+        check(all(size in first_row for size in ("of 92 bytes", "of 96 bytes", "of 91 bytes")),
+              f"the first sender's row has the sizes it sent: {first_row!r}")
+        check(re.search(r"^96 bytes: 4 bytes longer than the 92", out, re.M) is not None,
+              "the 96-byte datagrams are explained")
+        readout_lines_checks(out, latin1, cases["captions"], "two senders")
+        print(out)
+
+
+def other_sizes_checks(prefix, exe, cases):
+    datagram = e2e.encode(cases["cases"][0]["packet"])
+    with sender() as s:
+        run = Listening(prefix, exe, "--seconds", "0")
+        try:
+            if run.listening:
+                for _ in range(3):
+                    s.sendto(datagram + b"ID01", ("127.0.0.1", e2e.PORT))
+            code = run.interrupt()
+        finally:
+            run.stop()
+    out = run.text()
+    check(code == 1 and "3 of 96 bytes" in out and "shows:" not in out,
+          f"only 96-byte datagrams: exit 1, no readout (got {code})")
+
+
+def nothing_checks(prefix, exe):
+    code, out, err = run_check(prefix, exe, "--seconds", "1")
+    check(code == 3 and "Nothing arrived" in out and "127.0.0.1" in out and
+          FIREWALL_RULE in out, f"nothing arrives: exit 3, the checklist with the Windows "
+          f"firewall command (got {code})")
+    if code != 3:
+        print(out, err)
+
+
+def addresses_checks(prefix, exe):
+    """The checklist names this machine's addresses where a sender can aim: those of
+    interfaces that are up, not loopback. The run has a network of its own with one
+    interface up and one down, and a Wine server started in it."""
+    if os.geteuid() != 0:
+        print("skip this machine's addresses: adding interfaces needs root", flush=True)
+        return
+    prefix.kill()
+    script = ("ip link set lo up && "
+              "ip link add check0 type veth peer name check1 && "
+              "ip addr add 10.40.0.7/24 dev check0 && ip link set check0 up && "
+              "ip link set check1 up && "
+              "ip link add check2 type veth peer name check3 && "
+              "ip addr add 10.41.0.9/24 dev check2 && "
+              f'wine "{exe}" --seconds 1; status=$?; wineserver -k; exit $status')
+    done = subprocess.run(["unshare", "--net", "sh", "-c", script], env=prefix.env,
+                          capture_output=True, timeout=300)
+    out = output_text(done.stdout)
+    aim = re.search(r"an address of this machine: ([^\n]*?)\.?\n", out)
+    check(done.returncode == 3 and aim is not None and aim.group(1) == "10.40.0.7",
+          f"the checklist names the address of the interface that is up, not the one "
+          f"that is down or loopback: {aim.group(1) if aim else out!r}")
+
+
+def held_by_linux_checks(prefix, exe):
+    """A Linux socket on the port: Wine lists it in its UDP table without an owning
+    Windows process."""
+    with sender(("0.0.0.0", e2e.PORT)):
+        code, out, err = run_check(prefix, exe, "--seconds", "1")
+    check(code == 4 and out.startswith(f"UDP port {e2e.PORT} is held by"),
+          f"a Linux socket on the port: exit 4, the port named held (got {code})")
+    named = re.search(r"\(PID (\d+)\)", out)
+    check(named is None or int(named.group(1)) != 0, "no process 0 is named as the holder")
+    print("     said:", out.strip().replace("\n", " / "))
+
+
+def held_by_check_checks(prefix, exe):
+    """A second dashmere-check.exe names the first, which Ctrl+C then ends."""
+    first = Listening(prefix, exe, "--seconds", "0")
+    try:
+        if not check(first.listening, "a first dashmere-check.exe listens"):
+            return
+        pids = windows_process_ids(prefix, CHECK_PROCESS)
+        code, out, err = run_check(prefix, exe)
+        check(code == 4 and len(pids) == 1 and
+              f"is held by {CHECK_PROCESS} (PID {pids[0]})" in out,
+              f"a second dashmere-check.exe: exit 4, naming the first with its PID {pids} "
+              f"(got {code}: {out.strip()!r})")
+        code = first.interrupt()
+        check(code == 3 and "until interrupted" in first.text(),
+              f"Ctrl+C ends the first with its report: nothing arrived, exit 3 (got {code})")
+    finally:
+        first.stop()
+
+
+def held_by_window_checks(prefix, exe, program_exe, probe_exe):
+    with running(prefix, program_exe, probe_exe) as (program, probe):
+        main = probe.ask("wait-window", 30000, "Dashmere")["window"]
+        if not check(main != 0, "dashmere.exe's window maps"):
+            return
+        pid = probe.ask("read", main)["process"]
+        code, out, err = run_check(prefix, exe)
+        check(code == 4 and f"is held by dashmere.exe (PID {pid})" in out and
+              "the Dashmere window is already listening" in out,
+              f"the window program holds the port: exit 4, naming it with its PID {pid} "
+              f"(got {code}: {out.strip()!r})")
+
+
+def pcap_records(data):
+    """The packets of a classic little-endian microsecond capture of raw IPv4."""
+    magic, _, _, _, _, _, link = struct.unpack_from("<IHHiIII", data)
+    packets = []
+    offset = 24
+    while offset + 16 <= len(data):
+        _, _, captured, original = struct.unpack_from("<IIII", data, offset)
+        packets.append((captured, original, data[offset + 16:offset + 16 + captured]))
+        offset += 16 + captured
+    return magic, link, packets, offset == len(data)
+
+
+def record_checks(prefix, exe, work, cases):
+    """--record writes each datagram with its addresses and ports; an existing file
+    stays unless --force."""
+    record = work / "check.pcap"
+    record.unlink(missing_ok=True)
+    datagram = e2e.encode(cases["cases"][0]["packet"])
+    with sender() as s:
+        run = Listening(prefix, exe, "--seconds", "0", "--record", record.name, cwd=work)
+        try:
+            if run.listening:
+                s.sendto(datagram, ("127.0.0.1", e2e.PORT))
+                s.sendto(datagram + b"ID01", ("127.0.0.1", e2e.PORT))
+            code = run.interrupt()
+        finally:
+            run.stop()
+        source_port = s.getsockname()[1]
+    data = record.read_bytes() if record.exists() else b""
+    if not check(code == 0 and len(data) > 24, f"--record: exit 0 and a capture ({code})"):
+        return
+    magic, link, packets, whole = pcap_records(data)
+    check(magic == 0xA1B2C3D4 and link in (101, 228) and whole and
+          [p[0] for p in packets] == [120, 124],
+          f"the capture holds both datagrams whole, with IPv4 and UDP headers: "
+          f"{[p[:2] for p in packets]}")
+    for captured, _, packet in packets[:1]:
+        source, destination = packet[12:16], packet[16:20]
+        ports = struct.unpack_from(">HH", packet, 20)
+        check(source == bytes([127, 0, 0, 1]) and ports == (source_port, e2e.PORT) and
+              packet[28:] == datagram,
+              f"the sender's address and port as received, port {e2e.PORT}, the payload")
+        check(destination == bytes([127, 0, 0, 1]),
+              f"the destination address as the system reported it: {list(destination)}")
+    if shutil.which("tcpdump"):
+        read = subprocess.run(["tcpdump", "-nr", str(record)], capture_output=True, text=True)
+        check(read.returncode == 0 and read.stdout.count(f"> 127.0.0.1.{e2e.PORT}: UDP") == 2,
+              f"tcpdump -r reads it: {read.stdout.strip()!r}")
+
+    before = record.read_bytes()
+    code, out, err = run_check(prefix, exe, "--seconds", "1", "--record", record.name, cwd=work)
+    check(code == 2 and err.startswith("dashmere-check: ") and "--force" in err and
+          record.read_bytes() == before,
+          f"an existing file is not replaced without --force: exit 2 (got {code}: {err!r})")
+    code, out, err = run_check(prefix, exe, "--seconds", "1", "--record", record.name, "--force",
+                               cwd=work)
+    replaced = record.read_bytes()
+    check(code == 3 and replaced == data[:24],
+          f"--force replaces it: a capture of nothing (got {code}, {len(replaced)} bytes)")
+
+
+def disk_full_checks(prefix, exe, work):
+    """--record onto a disk that fills up: one line, exit 2, and the capture ends with
+    the last whole record. The disk is a tiny tmpfs of the program's own."""
+    if os.geteuid() != 0:
+        print("skip a full disk: mounting a tmpfs needs root", flush=True)
+        return
+    disk = work / "full-disk"
+    kept = work / "full-disk.pcap"
+    shutil.rmtree(disk, ignore_errors=True)
+    disk.mkdir()
+    kept.unlink(missing_ok=True)
+    # The Wine server creates the program's files, so it must see the tmpfs: the one
+    # running outside is stopped, and the program starts one in the namespace.
+    prefix.kill()
+    # The mount lives as long as the program: the capture is copied out before it goes.
+    script = (f'mount -t tmpfs -o size=8k tmpfs "{disk}" && cd "{disk}" && '
+              f'wine "{exe}" --seconds 0 --record full.pcap; status=$?; '
+              f'cp full.pcap "{kept}"; wineserver -k; exit $status')
+    process = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                script], env=prefix.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    seen = b""
+    while b"Listening on " not in seen:
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        seen += chunk
+    with sender() as s:
+        for _ in range(20000):
+            if process.poll() is not None:
+                break
+            s.sendto(bytes(92), ("127.0.0.1", e2e.PORT))
+    try:
+        _, err = process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        processes.stop(process, grace=0)
+        err = b""
+    err = output_text(err)
+    data = kept.read_bytes() if kept.exists() else b""
+    check(process.returncode == 2 and err.startswith("dashmere-check: cannot write") and
+          len(err.splitlines()) == 1,
+          f"a full disk: exit 2 with one line (got {process.returncode}: {err!r})")
+    _, _, packets, whole = pcap_records(data) if len(data) >= 24 else (0, 0, [], False)
+    check(whole and packets and all(p[0] == 120 for p in packets),
+          f"a full disk: what was written is a capture of whole records "
+          f"({len(data)} bytes, {len(packets)} records)")
+
+
+class TmuxPane:
+    """A terminal of its own for a command: what a person would see of it."""
+
+    def __init__(self, work, env, command):
+        self.tmux = ["tmux", "-S", str(work / "tmux.socket"), "-f", os.devnull]
+        self.env = env
+        # The pane stays once the command ends, with its exit status below.
+        subprocess.run(self.tmux + ["new-session", "-d", "-x", "200", "-y", "60",
+                                    f"{command}; echo \"exit status $?\"; exec cat"],
+                       env=env, check=True, timeout=60)
+
+    def screen(self):
+        return subprocess.run(self.tmux + ["capture-pane", "-p"], capture_output=True,
+                              text=True, env=self.env, timeout=60).stdout
+
+    def close(self):
+        subprocess.run(self.tmux + ["kill-server"], env=self.env, capture_output=True,
+                       timeout=60)
+
+
+def console_checks(prefix, exe, work, cases):
+    """On a console the progress is one line rewritten in place and cleared at the end,
+    and the UTF-8 texts show as written."""
+    if not check(shutil.which("tmux") is not None, "tmux is there to give the program a console"):
+        return
+    latin1 = next(case for case in cases["cases"] if "Latin-1" in case["name"])
+    env = {**prefix.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+    pane = TmuxPane(work, env, f"wine '{exe}' --seconds 0")
+    try:
+        if not check(e2e.wait_for(lambda: "Listening on" in pane.screen(), PATIENCE),
+                     "on a console: dashmere-check.exe listens"):
+            return
+        progress = re.compile(r"^\d+ s: \d+ datagrams? from", re.M)
+        with sender() as s:
+            for count in range(1, 4):
+                s.sendto(e2e.encode(latin1["packet"]), ("127.0.0.1", e2e.PORT))
+                # The line changes in place as the count goes up.
+                shown = e2e.wait_for(
+                    lambda: re.search(rf"^\d+ s: {count} datagrams? from 1 sender", pane.screen(),
+                                      re.M),
+                    PATIENCE)
+                check(shown and len(progress.findall(pane.screen())) == 1,
+                      f"on a console: one live progress line, now at {count}")
+        # Ctrl+C typed in the pane, as a user ends the run.
+        subprocess.run(pane.tmux + ["send-keys", "C-c"], env=env, timeout=60)
+        ended = e2e.wait_for(lambda: "exit status" in pane.screen(), PATIENCE)
+        screen = pane.screen()
+        check(ended and "exit status 0" in screen, "on a console: Ctrl+C ends it, exit 0")
+        check(not progress.search(screen), "on a console: the progress line is cleared at the end")
+        readout_lines_checks(screen, latin1, cases["captions"], "on a console")
+        if not ended or progress.search(screen):
+            print(screen)
+    finally:
+        pane.close()
+
+
+def import_checks(exe):
+    dlls = imported_dlls(exe)
+    check(dlls <= CHECK_DLLS,
+          f"dashmere-check.exe needs no DLL beyond the system's: {sorted(dlls)}")
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(exe)], capture_output=True,
+                          text=True, check=True).stdout
+    check(re.search(r"^Subsystem\s+00000003", dump, re.M) is not None,
+          "dashmere-check.exe is a console program")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", type=pathlib.Path, required=True)
+    parser.add_argument("--work", type=pathlib.Path, required=True)
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    work = args.work.resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    cases = e2e.load_cases()
+
+    with timed("cross build"):
+        program_exe, probe_exe = cross_build(args.source.resolve(), work / "mingw", "dashmere",
+                                             "dashmere-check")
+    exe = work / "mingw" / "companions" / "check" / "dashmere-check.exe"
+    import_checks(exe)
+
+    with e2e.Xvfb() as x, fresh_prefix(work / "prefix", x.display, args.keep) as prefix:
+        if not e2e.wait_for(e2e.port_is_free, 300, interval=0.2):
+            check(False, f"UDP port {e2e.PORT} is free for the checks")
+            return e2e.summary()
+        with timed("command line, arrivals, a quiet port"):
+            command_line_checks(prefix, exe)
+            arrivals_checks(prefix, exe, cases)
+            other_sizes_checks(prefix, exe, cases)
+            nothing_checks(prefix, exe)
+            addresses_checks(prefix, exe)
+        with timed("the port held"):
+            held_by_linux_checks(prefix, exe)
+            held_by_check_checks(prefix, exe)
+            held_by_window_checks(prefix, exe, program_exe, probe_exe)
+        with timed("recording and the console"):
+            record_checks(prefix, exe, work, cases)
+            disk_full_checks(prefix, exe, work)
+            console_checks(prefix, exe, work, cases)
+    return e2e.summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
