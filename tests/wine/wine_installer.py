@@ -71,7 +71,12 @@ class Installation:
         self.drive = drive
 
     def msiexec(self, *arguments):
-        return self.prefix.exit_code("wine", "msiexec", *arguments, "/qn")
+        status = self.prefix.exit_code("wine", "msiexec", *arguments, "/qn")
+        # The installer's service goes on after msiexec has returned, above all after
+        # a refused install, and may still be rewriting the registry: the checks
+        # look once the prefix's server, and so everything of the install, has ended.
+        self.prefix.run("wineserver", "--wait")
+        return status
 
     def shortcut(self):
         # Per machine the shortcut belongs in the all-users Start menu; Wine's
