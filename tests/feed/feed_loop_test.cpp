@@ -18,13 +18,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps every datagram handed to it.
+// Keeps every datagram handed to it, and when it came.
 struct RecordingSink {
     std::vector<std::vector<std::byte>> datagrams;
+    std::vector<std::chrono::steady_clock::time_point> times;
 
     DatagramSink AsSink() {
         return [this](std::span<const std::byte> datagram) -> std::optional<std::string> {
             datagrams.emplace_back(datagram.begin(), datagram.end());
+            times.push_back(std::chrono::steady_clock::now());
             return std::nullopt;
         };
     }
@@ -49,9 +51,16 @@ TEST(FeedLoop, SendsCountDecodableDatagramsNoFasterThanTheRate) {
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(outcome.progress.sent, 20);
     ASSERT_EQ(sink.datagrams.size(), 20u);
-    // The 20th datagram is due 19/200 s after the first.
+    // Datagram i is due i/200 s after the run starts, and never goes before. How late
+    // the first one goes depends on the machine, so the span from the first send to
+    // the last is only bounded by the run.
+    for (std::size_t i = 0; i < sink.times.size(); ++i) {
+        EXPECT_GE(sink.times[i] - started, std::chrono::microseconds(i * 5000) - 1us)
+            << "datagram " << i;
+    }
     EXPECT_GE(took, 95ms);
-    EXPECT_GE(outcome.progress.elapsed, 95ms);
+    EXPECT_GT(outcome.progress.elapsed, 0ms);
+    EXPECT_LE(outcome.progress.elapsed, took);
 
     std::int32_t previousTime = -1;
     for (const auto& datagram : sink.datagrams) {
