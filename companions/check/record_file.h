@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "companions/check/owned_handle.h"
+
 // A file that grows by whole pieces: a piece that cannot be written completely is
 // taken out again, so the file always ends where a piece ended.
 class RecordFile {
@@ -22,11 +24,11 @@ public:
     // creation fails; the test and the creation are one step of the system.
     static std::variant<RecordFile, CreateError> Create(const std::string& path, Existing existing);
 
-    RecordFile(RecordFile&& other) noexcept;
-    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(RecordFile&& other) noexcept = default;
+    RecordFile& operator=(RecordFile&& other) noexcept = default;
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
-    ~RecordFile();
+    ~RecordFile() = default;
 
     // Appends all of `piece`, or yields the system's reason and leaves the file as
     // it was before the call.
@@ -36,9 +38,9 @@ public:
 
 private:
     explicit RecordFile(std::intptr_t handle);
-    void Close();
+    // Closes a handle of this system; defined beside the rest of the class.
+    static void CloseHandleOf(std::intptr_t handle);
 
-    static constexpr std::intptr_t kNoHandle = -1;
-    std::intptr_t m_handle = kNoHandle;  // a descriptor, or a HANDLE on Windows
+    OwnedHandle<&RecordFile::CloseHandleOf> m_handle;  // a descriptor, or a HANDLE on Windows
     std::uint64_t m_size = 0;
 };

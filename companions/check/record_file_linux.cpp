@@ -22,31 +22,12 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
 
 RecordFile::RecordFile(std::intptr_t handle) : m_handle(handle) {}
 
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle)), m_size(other.m_size) {}
-
-RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNoHandle);
-        m_size = other.m_size;
-    }
-    return *this;
-}
-
-RecordFile::~RecordFile() {
-    Close();
-}
-
-void RecordFile::Close() {
-    if (m_handle != kNoHandle) {
-        close(static_cast<int>(m_handle));
-        m_handle = kNoHandle;
-    }
+void RecordFile::CloseHandleOf(std::intptr_t handle) {
+    close(static_cast<int>(handle));
 }
 
 std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) {
-    const int descriptor = static_cast<int>(m_handle);
+    const int descriptor = static_cast<int>(m_handle.Get());
     std::size_t written = 0;
     while (written < piece.size()) {
         const ssize_t got = write(descriptor, piece.data() + written, piece.size() - written);

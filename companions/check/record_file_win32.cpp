@@ -41,31 +41,12 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
 
 RecordFile::RecordFile(std::intptr_t handle) : m_handle(handle) {}
 
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle)), m_size(other.m_size) {}
-
-RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNoHandle);
-        m_size = other.m_size;
-    }
-    return *this;
-}
-
-RecordFile::~RecordFile() {
-    Close();
-}
-
-void RecordFile::Close() {
-    if (m_handle != kNoHandle) {
-        CloseHandle(AsHandle(m_handle));
-        m_handle = kNoHandle;
-    }
+void RecordFile::CloseHandleOf(std::intptr_t handle) {
+    CloseHandle(AsHandle(handle));
 }
 
 std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) {
-    const HANDLE file = AsHandle(m_handle);
+    const HANDLE file = AsHandle(m_handle.Get());
     std::size_t written = 0;
     while (written < piece.size()) {
         DWORD got = 0;

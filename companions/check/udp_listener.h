@@ -19,6 +19,8 @@
 #include <string>
 #include <variant>
 
+#include "companions/check/owned_handle.h"
+
 struct ReceivedDatagram {
     std::array<std::uint8_t, 4> source;  // IPv4 address as on the wire
     std::uint16_t sourcePort;
@@ -42,11 +44,11 @@ public:
 
     static std::variant<UdpListener, OpenError> Open(std::uint16_t port);
 
-    UdpListener(UdpListener&& other) noexcept;
-    UdpListener& operator=(UdpListener&& other) noexcept;
+    UdpListener(UdpListener&& other) noexcept = default;
+    UdpListener& operator=(UdpListener&& other) noexcept = default;
     UdpListener(const UdpListener&) = delete;
     UdpListener& operator=(const UdpListener&) = delete;
-    ~UdpListener();
+    ~UdpListener() = default;
 
     // Waits up to `timeout` for one datagram and copies it into `buffer`
     // (kListenerBufferSize bytes); `size` is the datagram's whole length. None on
@@ -56,8 +58,8 @@ public:
 
 private:
     explicit UdpListener(std::intptr_t handle);
-    void Close();
+    // Closes a handle of this system; defined beside the rest of the class.
+    static void CloseHandleOf(std::intptr_t handle);
 
-    static constexpr std::intptr_t kNoHandle = -1;
-    std::intptr_t m_handle = kNoHandle;  // a descriptor, or a SOCKET on Windows
+    OwnedHandle<&UdpListener::CloseHandleOf> m_handle;  // a descriptor, or a SOCKET on Windows
 };

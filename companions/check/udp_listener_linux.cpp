@@ -46,31 +46,13 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
 
 UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
 
-UdpListener::UdpListener(UdpListener&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
-
-UdpListener& UdpListener::operator=(UdpListener&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNoHandle);
-    }
-    return *this;
-}
-
-UdpListener::~UdpListener() {
-    Close();
-}
-
-void UdpListener::Close() {
-    if (m_handle != kNoHandle) {
-        close(static_cast<int>(m_handle));
-        m_handle = kNoHandle;
-    }
+void UdpListener::CloseHandleOf(std::intptr_t handle) {
+    close(static_cast<int>(handle));
 }
 
 std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer,
                                                      std::chrono::milliseconds timeout) {
-    const int descriptor = static_cast<int>(m_handle);
+    const int descriptor = static_cast<int>(m_handle.Get());
     pollfd watched{descriptor, POLLIN, 0};
     // A signal ends the wait with EINTR: the caller looks at its stop flag.
     if (poll(&watched, 1, static_cast<int>(timeout.count())) != 1) {

@@ -180,31 +180,13 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
 
 UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
 
-UdpListener::UdpListener(UdpListener&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
-
-UdpListener& UdpListener::operator=(UdpListener&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNoHandle);
-    }
-    return *this;
-}
-
-UdpListener::~UdpListener() {
-    Close();
-}
-
-void UdpListener::Close() {
-    if (m_handle != kNoHandle) {
-        closesocket(Native(m_handle));
-        m_handle = kNoHandle;
-    }
+void UdpListener::CloseHandleOf(std::intptr_t handle) {
+    closesocket(Native(handle));
 }
 
 std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer,
                                                      std::chrono::milliseconds timeout) {
-    const SOCKET socket = Native(m_handle);
+    const SOCKET socket = Native(m_handle.Get());
     if (auto datagram = TakeDatagram(socket, buffer)) {
         return datagram;
     }
