@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    // The window takes no typed text, so it needs no input method. Without this the
+    // toolkit still loads one and, on Wayland, follows the compositor's text-input
+    // focus, which with Qt 6.8 prints warnings at exit when the surface is gone first.
+    if (qEnvironmentVariableIsEmpty("QT_IM_MODULE")) {
+        qputenv("QT_IM_MODULE", "none");
+    }
 
     // The program takes no command line: the toolkit hears only the program's name,
     // so that none of its own options (-style, -reverse, -platform ...) applies.

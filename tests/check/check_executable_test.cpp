@@ -49,7 +49,7 @@ std::vector<std::byte> GaugeDatagram(std::size_t size) {
 std::unique_ptr<RunningProgram> StartCheck(const std::vector<std::string>& arguments) {
     auto check = std::make_unique<RunningProgram>(kCheck, arguments);
     EXPECT_TRUE(check->Started());
-    EXPECT_TRUE(check->WaitForOutput(kListening, kStartTimeout));
+    EXPECT_TRUE(check->WaitForOutput(kListening, kStartTimeout)) << check->OutputSoFar();
     return check;
 }
 

@@ -84,7 +84,7 @@ TEST_F(CheckRecord, CaptureReadsBackInTcpdumpAndTshark) {
     ASSERT_TRUE(a.Bound() && b.Bound());
 
     RunningProgram check(kCheck, {"--seconds", "0", "--record", m_capture.string()});
-    ASSERT_TRUE(check.WaitForOutput(kListening, kStartTimeout));
+    ASSERT_TRUE(check.WaitForOutput(kListening, kStartTimeout)) << check.OutputSoFar();
     const double before =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     struct Sent {
@@ -174,7 +174,7 @@ TEST_F(CheckRecord, AFullDiskEndsTheRunAndLeavesWholeRecords) {
         "sh",
         {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " -- \"$0\" \"$@\"",
          kCheck, "--seconds", "0", "--record", m_capture.string()});
-    ASSERT_TRUE(check.WaitForOutput(kListening, kStartTimeout));
+    ASSERT_TRUE(check.WaitForOutput(kListening, kStartTimeout)) << check.OutputSoFar();
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(a.Send(std::vector<std::byte>(92, std::byte{static_cast<unsigned char>(i)})));
     }

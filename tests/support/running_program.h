@@ -30,6 +30,9 @@ public:
     // Reads standard output until it holds `text`; false if it does not within `timeout`.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
 
+    // What the program has written so far, for a failure's message.
+    std::string OutputSoFar() const { return m_outText + m_errText; }
+
     // Reads to the end of both outputs and reaps the program.
     Result Finish(std::chrono::milliseconds timeout);
 
