@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/dialog_template.h"
+#include "platform/static_text_size.h"
 
 struct StringResource {
     UINT id;
@@ -20,13 +21,15 @@ struct VersionResource {
     unsigned major, minor, patch, build;
 };
 
-// Everything the program refers to by number. The program defines
-// ApplicationResources(); the layer finds templates, strings and icons in it.
+// Everything the program refers to by number, and how its dialogs' static texts are
+// sized. The program defines ApplicationResources(); the layer finds templates,
+// strings and icons in it.
 struct ResourceTable {
     std::span<const DialogTemplate> dialogs;
     std::span<const StringResource> strings;
     std::span<const IconResource> icons;
     VersionResource version;
+    StaticTextPointSize staticTextPointSize = nullptr;  // none: the template's own size
 };
 
 const ResourceTable& ApplicationResources();

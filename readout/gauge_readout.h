@@ -8,7 +8,7 @@
 #include "telemetry/gauge_flags.h"
 #include "telemetry/gauge_packet.h"
 
-// The twelve lines of text of the readout, in the order the window lists them.
+// The twelve lines of text of the readout.
 enum class ReadoutLine : std::uint8_t {
     Time,
     Car,
@@ -25,7 +25,7 @@ enum class ReadoutLine : std::uint8_t {
 };
 inline constexpr std::size_t kReadoutLineCount = static_cast<std::size_t>(ReadoutLine::Clutch) + 1;
 
-// The twelve dashboard lights of the readout, in the order the window lists them.
+// The twelve dashboard lights of the readout.
 enum class ReadoutMark : std::uint8_t {
     Headlights,
     PitLimiter,

@@ -1,6 +1,7 @@
 #include "platform/resource_table.h"
 #include "resources/dialogs.h"
 #include "resources/embedded_icon.h"
+#include "resources/readout_text_font.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
 #include "resources/version.h"
@@ -17,6 +18,7 @@ const ResourceTable& ApplicationResources() {
         StringTable(),
         kIcons,
         {kVersionMajor, kVersionMinor, kVersionPatch, kVersionBuild},
+        &ReadoutTextPointSize,
     };
     return kTable;
 }

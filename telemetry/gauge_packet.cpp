@@ -1,26 +1,11 @@
 #include "telemetry/gauge_packet.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
-
+#include "platform/little_endian.h"
 #include "telemetry/gauge_layout.h"
 
 namespace {
 
 using namespace gauge_layout;
-
-// Reads an N-byte little-endian value at `offset`, whatever the host's byte order.
-template <typename T>
-T ReadLittleEndian(std::span<const std::byte, kGaugePacketSize> bytes, std::size_t offset) {
-    std::array<std::byte, sizeof(T)> raw;
-    std::memcpy(raw.data(), bytes.data() + offset, sizeof(T));
-    if constexpr (std::endian::native == std::endian::big) {
-        std::reverse(raw.begin(), raw.end());
-    }
-    return std::bit_cast<T>(raw);
-}
 
 std::u16string ReadCarName(std::span<const std::byte, kGaugePacketSize> bytes) {
     std::u16string name;
@@ -42,18 +27,18 @@ std::optional<GaugePacket> DecodeGaugePacket(std::span<const std::byte> datagram
     }
     const auto bytes = datagram.first<kGaugePacketSize>();
     GaugePacket packet;
-    packet.Time = ReadLittleEndian<std::int32_t>(bytes, kTimeOffset);
+    packet.Time = ReadLittleEndian<std::int32_t, kTimeOffset>(bytes);
     packet.Car = ReadCarName(bytes);
-    packet.Flags = ReadLittleEndian<std::uint16_t>(bytes, kFlagsOffset);
+    packet.Flags = ReadLittleEndian<std::uint16_t, kFlagsOffset>(bytes);
     packet.Gear = std::to_integer<std::uint8_t>(bytes[kGearOffset]);
-    packet.Speed = ReadLittleEndian<float>(bytes, kSpeedOffset);
-    packet.RPM = ReadLittleEndian<float>(bytes, kRpmOffset);
-    packet.Turbo = ReadLittleEndian<float>(bytes, kTurboOffset);
-    packet.EngTemp = ReadLittleEndian<float>(bytes, kEngTempOffset);
-    packet.Fuel = ReadLittleEndian<float>(bytes, kFuelOffset);
-    packet.OilPress = ReadLittleEndian<float>(bytes, kOilPressOffset);
-    packet.Throttle = ReadLittleEndian<float>(bytes, kThrottleOffset);
-    packet.Brake = ReadLittleEndian<float>(bytes, kBrakeOffset);
-    packet.Clutch = ReadLittleEndian<float>(bytes, kClutchOffset);
+    packet.Speed = ReadLittleEndian<float, kSpeedOffset>(bytes);
+    packet.RPM = ReadLittleEndian<float, kRpmOffset>(bytes);
+    packet.Turbo = ReadLittleEndian<float, kTurboOffset>(bytes);
+    packet.EngTemp = ReadLittleEndian<float, kEngTempOffset>(bytes);
+    packet.Fuel = ReadLittleEndian<float, kFuelOffset>(bytes);
+    packet.OilPress = ReadLittleEndian<float, kOilPressOffset>(bytes);
+    packet.Throttle = ReadLittleEndian<float, kThrottleOffset>(bytes);
+    packet.Brake = ReadLittleEndian<float, kBrakeOffset>(bytes);
+    packet.Clutch = ReadLittleEndian<float, kClutchOffset>(bytes);
     return packet;
 }

@@ -1,9 +1,14 @@
 #include "ui/dashmere_dlg.h"
 
+#include <array>
+#include <cstddef>
+#include <variant>
+
 #include "platform/menu.h"
 #include "platform/paint_dc.h"
 #include "platform/resource_table.h"
 #include "platform/win_app.h"
+#include "resources/main_window_controls.h"
 #include "resources/resource_ids.h"
 #include "telemetry/gauge_receiver.h"
 #include "ui/about_dlg.h"
@@ -12,30 +17,16 @@
 
 namespace {
 
-// The order in which a tick rewrites the controls: controls 1002-1006, 1008, 1013,
-// 1012, 1011, 1007, 1009, 1010, then 1014-1016, 1018, 1017, 1019-1025. It is not ID
-// order, and it is kept as it is because every change is seen at once, in this
-// order, by screen readers and anything else watching the window.
-constexpr std::array<ReadoutLine, kReadoutLineCount> kLineUpdateOrder = {
-    ReadoutLine::Time,
-    ReadoutLine::Car,
-    ReadoutLine::Gear,
-    ReadoutLine::Speed,
-    ReadoutLine::Rpm,
-    ReadoutLine::Fuel,
-    ReadoutLine::Clutch,
-    ReadoutLine::Brake,
-    ReadoutLine::Throttle,
-    ReadoutLine::Turbo,
-    ReadoutLine::EngineTemperature,
-    ReadoutLine::OilPressure,
-};
-constexpr std::array<ReadoutMark, kReadoutMarkCount> kMarkUpdateOrder = {
-    ReadoutMark::Headlights, ReadoutMark::PitLimiter,  ReadoutMark::FullBeam,
-    ReadoutMark::Handbrake,  ReadoutMark::ShiftLight,  ReadoutMark::TractionControl,
-    ReadoutMark::SignalLeft, ReadoutMark::SignalRight, ReadoutMark::RedLine,
-    ReadoutMark::OilWarning, ReadoutMark::Kilometres,  ReadoutMark::Bar,
-};
+// The rows of the main window's controls in the order a tick rewrites them, by their
+// update places. It is not ID order, and it is kept as it is because every change is
+// seen at once, in this order, by screen readers and anything else watching the window.
+constexpr std::array<std::size_t, kMainWindowControlCount> kUpdateOrder = [] {
+    std::array<std::size_t, kMainWindowControlCount> rows{};
+    for (std::size_t row = 0; row < kMainWindowControls.size(); ++row) {
+        rows.at(static_cast<std::size_t>(kMainWindowControls[row].updatePlace - 1)) = row;
+    }
+    return rows;
+}();
 
 }  // namespace
 
@@ -60,11 +51,12 @@ const MessageMap* CDashmereDlg::GetMessageMap() const {
 
 void CDashmereDlg::DoDataExchange(CDataExchange* exchange) {
     CDialog::DoDataExchange(exchange);
-    for (const auto& [line, id] : kLineControls) {
-        DDX_Control(exchange, id, TextControl(line));
-    }
-    for (const auto& [mark, id] : kMarkControls) {
-        DDX_Control(exchange, id, MarkControl(mark));
+    for (const MainWindowControl& control : kMainWindowControls) {
+        if (const auto* line = std::get_if<ReadoutLine>(&control.shows)) {
+            DDX_Control(exchange, control.id, TextControl(*line));
+        } else {
+            DDX_Control(exchange, control.id, MarkControl(std::get<ReadoutMark>(control.shows)));
+        }
     }
 }
 
@@ -142,10 +134,13 @@ void CDashmereDlg::Tick() {
 }
 
 void CDashmereDlg::Show(const GaugeReadout& readout) {
-    for (const ReadoutLine line : kLineUpdateOrder) {
-        TextControl(line).SetWindowText(readout.Text(line));
-    }
-    for (const ReadoutMark mark : kMarkUpdateOrder) {
-        MarkControl(mark).SetCheck(readout.Mark(mark) ? BST_CHECKED : BST_UNCHECKED);
+    for (const std::size_t row : kUpdateOrder) {
+        const ReadoutPart& part = kMainWindowControls[row].shows;
+        if (const auto* line = std::get_if<ReadoutLine>(&part)) {
+            TextControl(*line).SetWindowText(readout.Text(*line));
+        } else {
+            const ReadoutMark mark = std::get<ReadoutMark>(part);
+            MarkControl(mark).SetCheck(readout.Mark(mark) ? BST_CHECKED : BST_UNCHECKED);
+        }
     }
 }

@@ -6,9 +6,9 @@
 #include "platform/dialog_template.h"
 #include "platform/dialog_units.h"
 
-// The main window's template laid out as the main window lays it out: the
-// desktop's sans serif for the dialog and its base units, a condensed face half a
-// point smaller for the readout texts, so that a yardstick draws the same glyphs.
+// The main window's template laid out as the main window lays it out, with the
+// window layer's fonts for the dialog and for the readout texts and the base units
+// of the dialog's, so that a yardstick draws the same glyphs in the same places.
 struct TemplateLook {
     QFont dialogFont;
     QFont readoutFont;

@@ -1,10 +1,11 @@
 #include "companions/check/readout_text.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "platform/resource_table.h"
+#include "resources/main_window_controls.h"
 #include "resources/resource_ids.h"
-#include "ui/readout_controls.h"
 
 namespace {
 
@@ -77,20 +78,16 @@ std::array<std::string, kReadoutLineCount> ReadoutLines(const GaugeReadout& read
 
 std::vector<std::string> MarksOn(const GaugeReadout& readout) {
     std::vector<std::string> captions;
-    for (const auto& control : kMarkControls) {
-        if (readout.Mark(control.position)) {
-            captions.push_back(Utf8(MarkCaption(control.position)));
+    for (const MainWindowControl& control : kMainWindowControls) {
+        const auto* mark = std::get_if<ReadoutMark>(&control.shows);
+        if (mark != nullptr && readout.Mark(*mark)) {
+            captions.push_back(Utf8(MarkCaption(*mark)));
         }
     }
     return captions;
 }
 
 std::u16string_view MarkCaption(ReadoutMark mark) {
-    for (const auto& control : kMarkControls) {
-        if (control.position == mark) {
-            const DialogControl* box = FindMainWindowControl(control.id);
-            return box == nullptr ? std::u16string_view() : box->text;
-        }
-    }
-    return {};
+    const DialogControl* box = FindMainWindowControl(MainWindowControlShowing(mark).id);
+    return box == nullptr ? std::u16string_view() : box->text;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "companions/feed/demo_car.h"
 #include "companions/feed/time_stamp.h"
 #include "telemetry/gauge_flags.h"
 
@@ -89,7 +90,7 @@ GaugePacket DriveProfilePacket(const DatagramMoment& moment) {
 
     GaugePacket packet;
     packet.Time = TimeStampOf(due);
-    packet.Car = std::u16string(kDriveCarName);
+    packet.Car = std::u16string(kDemoCarName);
     packet.Gear = static_cast<std::uint8_t>(gear);
     packet.Speed = Reading(speed, 0.001, odd);
     packet.RPM = Reading(rpm, 0.1, odd);

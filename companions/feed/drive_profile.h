@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
-#include "companions/feed/feed_profile.h"
+#include "companions/feed/datagram_moment.h"
 #include "telemetry/gauge_packet.h"
 
 // A car lapping a short circuit in which every numeric text of the readout changes
@@ -11,6 +11,5 @@
 // 1.5 s, both turn signals flashing at 1.5 Hz and the other lights steady.
 inline constexpr std::int64_t kDriveGearStepMs = 1500;
 inline constexpr double kDriveSignalBlinkHz = 1.5;
-inline constexpr std::u16string_view kDriveCarName = u"DMX4";
 
 GaugePacket DriveProfilePacket(const DatagramMoment& moment);

@@ -1,7 +1,5 @@
 #include "companions/feed/feed_profile.h"
 
-#include <cmath>
-
 #include "companions/feed/drive_profile.h"
 #include "companions/feed/worst_profile.h"
 
@@ -12,11 +10,6 @@ std::optional<FeedProfile> FeedProfileNamed(std::string_view name) {
         }
     }
     return std::nullopt;
-}
-
-std::chrono::milliseconds DatagramMoment::Due() const {
-    return std::chrono::milliseconds(
-        static_cast<std::int64_t>(std::floor(static_cast<double>(index) * 1000.0 / rate)));
 }
 
 GaugePacket FeedPackets::At(const DatagramMoment& moment) const {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
-#include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "companions/feed/datagram_moment.h"
 #include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_packet.h"
 
@@ -25,18 +24,6 @@ inline constexpr std::array<FeedProfileName, 3> kFeedProfiles = {{
 }};
 
 std::optional<FeedProfile> FeedProfileNamed(std::string_view name);
-
-// One datagram's place in a feed.
-struct DatagramMoment {
-    std::int64_t index = 0;  // 0 for the first datagram
-    double rate = 1;         // datagrams per second
-    // Since the feed started, as measured when the datagram is sent.
-    std::chrono::milliseconds sinceStart{};
-
-    // When the datagram was due, index/rate seconds after the first, in whole
-    // milliseconds: at up to 1000 a second no two datagrams share one.
-    std::chrono::milliseconds Due() const;
-};
 
 // The packets of one profile. `lap` follows the measured clock; `drive` and `worst`
 // are pure functions of the datagram's index and rate, so that a test can check

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "companions/feed/demo_car.h"
 #include "companions/feed/time_stamp.h"
 #include "telemetry/gauge_flags.h"
 
@@ -261,7 +262,7 @@ GaugePacket SyntheticDrive::At(std::chrono::milliseconds sinceStart) const {
 
     GaugePacket packet;
     packet.Time = TimeStampOf(sinceStart);
-    packet.Car = std::u16string(kCarName);
+    packet.Car = std::u16string(kDemoCarName);
     packet.Gear = static_cast<std::uint8_t>(motion.gear);
     packet.Speed = static_cast<float>(motion.speed);
     packet.RPM = static_cast<float>(motion.rpm);

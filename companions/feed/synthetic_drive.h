@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "telemetry/gauge_packet.h"
@@ -18,7 +17,6 @@ public:
     static constexpr float kShiftLightRpm = 7100;
     static constexpr float kRedLineRpm = 7500;
     static constexpr std::uint8_t kTopGear = 6;
-    static constexpr std::u16string_view kCarName = u"DMX4";
     static constexpr double kSignalBlinkHz = 1.5;
 
     SyntheticDrive();

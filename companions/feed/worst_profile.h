@@ -3,7 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "companions/feed/feed_profile.h"
+#include "companions/feed/datagram_moment.h"
+#include "companions/feed/demo_car.h"
 #include "telemetry/gauge_packet.h"
 
 // The most a datagram can change on screen: every one of the twelve texts and
@@ -11,6 +12,6 @@
 // Each number swings between the low and the high end of its range, so that the
 // texts change width too; the car name alternates, the gear steps through 1 to 6,
 // and every bit of the lights flips.
-inline constexpr std::array<std::u16string_view, 2> kWorstCarNames = {u"DMX4", u"GT3"};
+inline constexpr std::array<std::u16string_view, 2> kWorstCarNames = {kDemoCarName, u"GT3"};
 
 GaugePacket WorstProfilePacket(const DatagramMoment& moment);

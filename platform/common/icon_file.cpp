@@ -1,10 +1,8 @@
 #include "platform/common/icon_file.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <optional>
+
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -13,19 +11,6 @@ constexpr std::size_t kEntrySize = 16;
 constexpr std::uint32_t kInfoHeaderSize = 40;  // the bitmap info header of a .ico image
 constexpr std::uint32_t kUncompressed = 0;
 constexpr int kLargestSide = 256;
-
-template <typename Value>
-std::optional<Value> ReadLittleEndian(std::span<const std::byte> bytes, std::size_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < sizeof(Value)) {
-        return std::nullopt;
-    }
-    std::array<std::byte, sizeof(Value)> raw;
-    std::memcpy(raw.data(), bytes.data() + offset, sizeof(Value));
-    if constexpr (std::endian::native == std::endian::big) {
-        std::reverse(raw.begin(), raw.end());
-    }
-    return std::bit_cast<Value>(raw);
-}
 
 std::optional<IconImage> ReadImage(std::span<const std::byte> image) {
     if (image.size() < kInfoHeaderSize) {

@@ -1,12 +1,12 @@
 #include "platform/qt/controls_qt.h"
 
 #include <QAccessible>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QStylePainter>
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <cstring>
 
 #include "platform/qt/accessibility.h"
 #include "platform/qt/icons.h"
@@ -26,7 +26,7 @@ void StaticText::SetText(const QString& text) {
         return;
     }
     m_text = text;
-    const GlyphCache::Line before = std::exchange(m_line, {});
+    const GlyphCache::Line before = m_line;  // shares the glyphs: nothing copied
     Layout(before.elided);
     // Only the changed part of a line is drawn again: a readout's label, leading
     // digits and unit stay, and so the pixels drawn and sent to the display are fewer.
@@ -150,11 +150,60 @@ void CheckBox::paintEvent(QPaintEvent* event) {
         QCheckBox::paintEvent(event);
         return;
     }
-    QStylePainter painter(this);
+    QPainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
     option.rect = place.indicator;
-    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    PaintMark(painter, option);
+}
+
+void CheckBox::PaintMark(QPainter& painter, const QStyleOptionButton& option) {
+    const auto drawDirectly = [&] {
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+    };
+    // The pixels this paint may change: the window's own image, clipped to one
+    // rectangle. Anything else is drawn as the style draws it.
+    QPaintDevice* device =
+        painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+    const QRegion clip =
+        painter.paintEngine() != nullptr ? painter.paintEngine()->systemClip() : QRegion();
+    if (device == nullptr || device->devType() != QInternal::Image || clip.rectCount() != 1) {
+        drawDirectly();
+        return;
+    }
+    auto& window = *static_cast<QImage*>(device);
+    const QRect area = clip.boundingRect();
+    // Written in place below, so it must not share its pixels with another image.
+    if (!window.rect().contains(area) || window.depth() % 8 != 0 || !window.isDetached()) {
+        drawDirectly();
+        return;
+    }
+    const QImage beneath = window.copy(area);
+    const qint64 paletteKey = option.palette.cacheKey();
+    const int state = static_cast<int>(option.state);
+    for (auto seen = m_drawnMarks.begin(); seen != m_drawnMarks.end(); ++seen) {
+        if (seen->device == area && seen->pixelRatio == window.devicePixelRatio() &&
+            seen->state == state && seen->indicator == option.rect && seen->palette == paletteKey &&
+            seen->style == style() && seen->direction == option.direction &&
+            seen->beneath == beneath) {
+            const qsizetype rowBytes = static_cast<qsizetype>(area.width()) * window.depth() / 8;
+            const qsizetype offset = static_cast<qsizetype>(area.left()) * window.depth() / 8;
+            for (int row = 0; row < area.height(); ++row) {
+                std::memcpy(window.scanLine(area.top() + row) + offset,
+                            seen->drawn.constScanLine(row), static_cast<std::size_t>(rowBytes));
+            }
+            std::rotate(seen, seen + 1, m_drawnMarks.end());
+            return;
+        }
+    }
+    drawDirectly();
+    // Marks on and off, in the window active or not.
+    constexpr std::size_t kKept = 4;
+    if (m_drawnMarks.size() == kKept) {
+        m_drawnMarks.erase(m_drawnMarks.begin());
+    }
+    m_drawnMarks.push_back({area, window.devicePixelRatio(), state, option.rect, paletteKey,
+                            style(), option.direction, beneath, window.copy(area)});
 }
 
 PushButton::PushButton(QWidget* parent, ControlIdentity identity, const QString& text)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "platform/qt/glyph_cache.h"
 #include "platform/qt/window_impl.h"
+
+class QStyleOptionButton;
 
 // The controls a dialog template can hold, as widgets of the layer.
 
@@ -113,8 +117,24 @@ private:
     MarkPlace PlaceMark() const;
     const MarkPlace& CurrentMarkPlace() const;
 
+    // A mark drawn alone, as the window's pixels show it: the same look drawn over the
+    // same pixels gives the same pixels, so a mark seen before is copied, not drawn.
+    struct DrawnMark {
+        QRect device;  // where, in the window's pixels
+        qreal pixelRatio = 1;
+        int state = 0;
+        QRect indicator;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QImage beneath;  // what was there before
+        QImage drawn;    // what was there after
+    };
+    void PaintMark(QPainter& painter, const QStyleOptionButton& option);
+
     bool m_automatic;
     mutable std::optional<MarkPlace> m_markPlace;
+    std::vector<DrawnMark> m_drawnMarks;  // the newest last
 };
 
 class PushButton final : public LeavesEnterToDialog<QPushButton>, public WindowImpl {

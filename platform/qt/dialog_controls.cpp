@@ -13,7 +13,7 @@ WPARAM CommandParameter(int id, UINT notification) {
 
 void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
     for (const DialogControl& control : dialogTemplate.controls) {
-        const RECT pixels = MapDialogRect(control.bounds, m_fonts.units);
+        const RECT pixels = TemplateItemRect(control.bounds, m_fonts.units);
         const QString text = ToQString(control.text);
         const ControlIdentity identity{control.id, control.style};
         WindowImpl* impl = nullptr;

@@ -5,7 +5,6 @@
 #include <array>
 #include <limits>
 
-#include "platform/common/readout_text_font.h"
 #include "platform/qt/glyph_cache.h"
 #include "platform/qt/qt_text.h"
 
@@ -23,8 +22,6 @@ bool IsShellDialogFont(const QString& family) {
     return false;
 }
 
-constexpr char kCondensedFamily[] = "DejaVu Sans Condensed";
-
 }  // namespace
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
@@ -34,7 +31,8 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
     return BaseUnitsFromFont(width52, metrics.height());
 }
 
-DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
+DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize,
+                               StaticTextPointSize staticTextSize) {
     const QString requested = ToQString(family);
     QFont dialog =
         IsShellDialogFont(requested) ? QFont(QStringLiteral("Sans Serif")) : QFont(requested);
@@ -42,18 +40,21 @@ DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize) {
     dialog.setPointSize(pointSize);
 
     const DialogBaseUnits units = BaseUnitsOf(dialog);
-    QFont staticText(QString::fromLatin1(kCondensedFamily));
+    QFont staticText(QString::fromLatin1(kStaticTextFamily));
     staticText.setStyleHint(QFont::SansSerif);
-    const QString widest = ToQString(kWidestReadoutLine);
-    const int room = MulDiv(kWidestReadoutLineDialogUnits, units.x, 4);
-    constexpr qreal kNoLimit = std::numeric_limits<qreal>::infinity();  // never elided
-    // Measured as the texts are drawn, from the glyph cache's advances: the lines are
-    // never shaped, so neither is this face at start-up.
-    staticText.setPointSizeF(ReadoutTextPointSize(pointSize, [&](double points) {
-        QFont candidate = staticText;
-        candidate.setPointSizeF(points);
-        return GlyphCache(candidate).Layout(widest, kNoLimit).width <= room;
-    }));
+    staticText.setPointSize(pointSize);
+    if (staticTextSize != nullptr) {
+        constexpr qreal kNoLimit = std::numeric_limits<qreal>::infinity();  // never elided
+        // Measured as the texts are drawn, from the glyph cache's advances: the lines
+        // are never shaped, so neither is this face at start-up.
+        staticText.setPointSizeF(staticTextSize(
+            pointSize, [&](std::u16string_view line, int widthDialogUnits, double points) {
+                QFont candidate = staticText;
+                candidate.setPointSizeF(points);
+                return GlyphCache(candidate).Layout(ToQString(line), kNoLimit).width <=
+                       HorizontalPixels(widthDialogUnits, units);
+            }));
+    }
 
     return {dialog, staticText, units};
 }

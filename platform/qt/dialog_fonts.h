@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dialog_units.h"
+#include "platform/static_text_size.h"
 
 // How a template's font is rendered on this desktop.
 struct DialogFonts {
@@ -12,10 +13,14 @@ struct DialogFonts {
     DialogBaseUnits units;
 };
 
+// The face static texts are drawn in, narrower than the dialog's.
+inline constexpr char kStaticTextFamily[] = "DejaVu Sans Condensed";
+
 // The shell dialog font ("MS Shell Dlg" and its relatives) is the desktop's
-// sans-serif at the template's size. Static texts use a condensed sans, as large as
-// platform/common/readout_text_font.h allows.
-DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize);
+// sans-serif at the template's size. Static texts use kStaticTextFamily, at the size
+// `staticTextSize` gives, measured in that face (the template's size without one).
+DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize,
+                               StaticTextPointSize staticTextSize);
 
 // Base units of `font` as the dialog manager computes them.
 DialogBaseUnits BaseUnitsOf(const QFont& font);

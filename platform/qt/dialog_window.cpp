@@ -7,6 +7,7 @@
 #include "platform/qt/accessibility.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_text.h"
+#include "platform/resource_table.h"
 
 namespace {
 
@@ -35,11 +36,12 @@ Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle) {
 DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* ownerWidget)
     : QDialog(ownerWidget, FlagsFor(dialogTemplate.style, dialogTemplate.exStyle)),
       m_style(dialogTemplate.style),
-      m_fonts(ResolveDialogFonts(dialogTemplate.fontName, dialogTemplate.fontPointSize)) {
+      m_fonts(ResolveDialogFonts(dialogTemplate.fontName, dialogTemplate.fontPointSize,
+                                 ApplicationResources().staticTextPointSize)) {
     InstallAccessibilityFactory();
     setWindowTitle(ToQString(dialogTemplate.caption));
     setFont(m_fonts.dialog);
-    const RECT client = MapDialogRect(dialogTemplate.bounds, m_fonts.units);
+    const RECT client = TemplateItemRect(dialogTemplate.bounds, m_fonts.units);
     setFixedSize(client.Width(), client.Height());
     setSizeGripEnabled(false);
     BuildControls(dialogTemplate);

@@ -31,7 +31,7 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
         g_heldBackStderr->Release();
         const std::string reason =
             StartupFailureReason(*g_startupMessages, DisplaysFromEnvironment());
-        std::fprintf(stderr, "dashmere: cannot open a window: %s\n", reason.c_str());
+        std::fprintf(stderr, DASHMERE_PROGRAM_NAME ": cannot open a window: %s\n", reason.c_str());
         std::_Exit(EXIT_FAILURE);
     }
 }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     // The program takes no command line: the toolkit hears only the program's name,
     // so that none of its own options (-style, -reverse, -platform ...) applies.
     // Its environment variables work as for any program of the toolkit.
-    char fallbackName[] = "dashmere";
+    char fallbackName[] = DASHMERE_PROGRAM_NAME;
     char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName;
     int toolkitArgc = 1;
     char* toolkitArgv[] = {programName, nullptr};
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     g_startupMessages = nullptr;
     g_heldBackStderr = nullptr;
     // Lets docks and task bars match the window with the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dashmere.Dashmere"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DASHMERE_APP_ID));
 
     const int status = RunApplication(
         QFileInfo(QString::fromLocal8Bit(programName)).completeBaseName().toStdU16String());

@@ -2,6 +2,7 @@
 #include "platform/common/layer_check.h"
 #include "platform/common/layer_internal.h"
 #include "platform/dialog.h"
+#include "platform/resource_table.h"
 #include "platform/win32/dialog_template_writer.h"
 #include "platform/win32/native_dialog.h"
 #include "platform/win32/window_bindings.h"
@@ -66,7 +67,8 @@ bool InitModalDialog(void* context, native::Handle window) {
 
 INT_PTR layer::RunModal(CDialog& dialog, const DialogTemplate& dialogTemplate, CWnd* owner) {
     const std::vector<std::uint32_t> words = WriteDialogTemplate(dialogTemplate);
-    native::StaticTextFonts staticTextFonts;  // outlive the window, which is gone on return
+    // They outlive the window, which is gone on return.
+    native::StaticTextFonts staticTextFonts(ApplicationResources().staticTextPointSize);
     ModalStart start{dialog, dialogTemplate, owner != nullptr ? owner->m_hWnd : nullptr,
                      staticTextFonts};
     return native::RunModalDialog(words, start.owner, &InitModalDialog, &start);

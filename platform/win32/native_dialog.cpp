@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/readout_text_font.h"
+#include "platform/dialog_units.h"
 
 #include "platform/win32/static_text_style.h"
 #include "platform/win32/wide_text.h"
@@ -79,14 +79,8 @@ LOGFONTW FontLike(HFONT font, std::u16string_view faceName) {
     return description;
 }
 
-struct BaseUnits {
-    int x;
-    int y;
-};
-
-// The dialog manager's base units of `font`: half the average width of the 52
-// letters, rounded, and the font's height.
-BaseUnits BaseUnitsOf(HWND window, HFONT font) {
+// The dialog manager's base units of `font`.
+DialogBaseUnits BaseUnitsOf(HWND window, HFONT font) {
     static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const HDC dc = GetDC(window);
     const HGDIOBJ previous = SelectObject(dc, font);
@@ -96,7 +90,7 @@ BaseUnits BaseUnitsOf(HWND window, HFONT font) {
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
     ReleaseDC(window, dc);
-    return {static_cast<int>((extent.cx / 26 + 1) / 2), static_cast<int>(metrics.tmHeight)};
+    return BaseUnitsFromFont(static_cast<int>(extent.cx), static_cast<int>(metrics.tmHeight));
 }
 
 // SM_CXICON or SM_CYICON at `dpi`: GetSystemMetricsForDpi where the system has it.
@@ -162,14 +156,8 @@ void StaticTextFonts::FollowDpiChange(Handle dialog, const DialogLayout& layout,
     if (dialogFont == nullptr) {
         return;
     }
-    const BaseUnits units = BaseUnitsOf(window, dialogFont);
-    // Position and size each mapped, as the dialog manager maps a template's items.
-    const auto map = [&](const Rect& r) {
-        const int left = MulDiv(r.left, units.x, 4);
-        const int top = MulDiv(r.top, units.y, 8);
-        return Rect{left, top, left + MulDiv(r.right - r.left, units.x, 4),
-                    top + MulDiv(r.bottom - r.top, units.y, 8)};
-    };
+    const DialogBaseUnits units = BaseUnitsOf(window, dialogFont);
+    const auto map = [&](const Rect& r) { return TemplateItemRect(r, units); };
     std::size_t index = 0;
     for (HWND child = GetWindow(window, GW_CHILD);
          child != nullptr && index < layout.controls.size();
@@ -216,19 +204,25 @@ void StaticTextFonts::ApplyAt(Handle dialog, std::u16string_view faceName, int p
     const auto heightAt = [dpi](double points) {
         return -static_cast<LONG>(std::lround(points * dpi / 72.0));
     };
-    const std::wstring widest(kWidestReadoutLine.begin(), kWidestReadoutLine.end());
-    const int room = MulDiv(kWidestReadoutLineDialogUnits, BaseUnitsOf(window, dialogFont).x, 4);
-    font.lfHeight = heightAt(ReadoutTextPointSize(pointSize, [&](double points) {
-        LOGFONTW candidate = font;
-        candidate.lfHeight = heightAt(points);
-        const HFONT measured = CreateFontIndirectW(&candidate);
-        if (measured == nullptr) {
-            return false;
-        }
-        const bool fits = TextWidth(window, measured, widest) <= room;
-        DeleteObject(measured);
-        return fits;
-    }));
+    if (m_valueTextSize != nullptr) {
+        const DialogBaseUnits units = BaseUnitsOf(window, dialogFont);
+        font.lfHeight = heightAt(m_valueTextSize(
+            pointSize, [&](std::u16string_view line, int widthDialogUnits, double points) {
+                LOGFONTW candidate = font;
+                candidate.lfHeight = heightAt(points);
+                const HFONT measured = CreateFontIndirectW(&candidate);
+                if (measured == nullptr) {
+                    return false;
+                }
+                const bool fits =
+                    TextWidth(window, measured, std::wstring(line.begin(), line.end())) <=
+                    HorizontalPixels(widthDialogUnits, units);
+                DeleteObject(measured);
+                return fits;
+            }));
+    } else {
+        font.lfHeight = heightAt(pointSize);
+    }
     if (m_smaller != nullptr) {
         DeleteObject(static_cast<HFONT>(m_smaller));
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/static_text_size.h"
 #include "platform/win32/native_window.h"
 
 namespace native {
@@ -30,8 +31,8 @@ struct DialogLayout {
 };
 
 // The fonts of a dialog's static texts; lives as long as the dialog that uses them.
-// The readout's texts, the ones with a control ID, which the program writes values
-// into, are drawn as large as platform/common/readout_text_font.h allows. Fixed texts (ID -1) keep
+// The texts with a control ID, which the program writes values into, are drawn at the
+// size the program's rule gives, measured in the dialog's face. Fixed texts (ID -1) keep
 // the dialog's font, unless one of them does not fit its control in it: then all of the dialog's
 // fixed texts take the smaller font, so that they still look alike. Measured under Wine with
 // Tahoma: the About box's copyright line fits its 119 dialog units at the template's
@@ -39,7 +40,7 @@ struct DialogLayout {
 // DPI (211 of 208 px), where the About box's texts are drawn smaller.
 class StaticTextFonts {
 public:
-    StaticTextFonts() = default;
+    explicit StaticTextFonts(StaticTextPointSize valueTextSize) : m_valueTextSize(valueTextSize) {}
     ~StaticTextFonts();
     StaticTextFonts(const StaticTextFonts&) = delete;
     StaticTextFonts& operator=(const StaticTextFonts&) = delete;
@@ -59,6 +60,7 @@ private:
     void ApplyAt(Handle dialog, std::u16string_view faceName, int pointSize, int dpi,
                  Handle dialogFont);
 
+    StaticTextPointSize m_valueTextSize;  // none: the template's size
     Handle m_smaller = nullptr;
     Handle m_dialogFont = nullptr;  // the template's font after a DPI change
 };

@@ -2,18 +2,17 @@
 process ID, says the window is already listening, and exits with status 4.
 Usage: /usr/bin/python3 window_holds_port.py PATH-TO-DASHMERE-CHECK PATH-TO-DASHMERE"""
 
-import pathlib
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
-import dashmere_e2e as e2e  # noqa: E402
+from harness import e2e
+from harness.xvfb import Xvfb
 
 
 def main(check, dashmere):
     if not e2e.check(e2e.port_is_free(), "port 40000 is free before the window starts"):
         return e2e.summary()
-    with e2e.Xvfb() as x:
+    with Xvfb() as x:
         program = e2e.Program(dashmere, x.display)
         try:
             pid = program.process.pid

@@ -7,7 +7,8 @@ import sys
 import tempfile
 import time
 
-import dashmere_e2e as e2e
+from harness import e2e
+from harness.xvfb import Xvfb
 
 
 def settled_pixels(program, window):
@@ -34,7 +35,7 @@ def window_pixels(path, display, arguments):
 
 
 def main(path):
-    with tempfile.NamedTemporaryFile("w", suffix=".qss") as style_sheet, e2e.Xvfb() as x:
+    with tempfile.NamedTemporaryFile("w", suffix=".qss") as style_sheet, Xvfb() as x:
         style_sheet.write("* { background: red; color: yellow; font-size: 30px; }\n")
         style_sheet.flush()
         plain = window_pixels(path, x.display, [])

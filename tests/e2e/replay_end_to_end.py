@@ -18,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-import atspi_read
-import dashmere_e2e as e2e
+from harness import atspi_read, e2e
+from harness.xvfb import Xvfb
 
 SKIPPED = 77
 WAIT = 15  # seconds: the bound of the waits below
@@ -83,7 +83,7 @@ def main(program_path, feed_path):
             return e2e.summary()
 
         atspi_read.start_registry()
-        with e2e.Xvfb() as x:
+        with Xvfb() as x:
             program = e2e.Program(program_path, x.display)
             try:
                 replay_into(program, feed_path, path, cases, last)

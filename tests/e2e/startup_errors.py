@@ -8,7 +8,7 @@ import pathlib
 import subprocess
 import sys
 
-import dashmere_e2e as e2e
+from harness import e2e
 
 PREFIX = "dashmere: cannot open a window: "
 

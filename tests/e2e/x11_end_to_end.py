@@ -6,7 +6,7 @@ underneath, and Return, keypad Enter (on the automatic box) and Escape each
 ending a run with exit code 0.
 
 Usage: dbus-run-session -- /usr/bin/python3 x11_end_to_end.py PATH-TO-DASHMERE [DESKTOP]
-DESKTOP is one of desktops.DESKTOPS (default: bare)."""
+DESKTOP is one of harness.desktops.DESKTOPS (default: bare)."""
 
 import os
 import subprocess
@@ -14,9 +14,10 @@ import sys
 
 import pyatspi
 
-import atspi_read
-import dashmere_e2e as e2e
-import desktops
+from harness import atspi_read, desktops, e2e
+from harness.readout_checks import sent_and_shown as show
+from harness.readout_checks import template_checks
+from harness.xvfb import Xvfb
 
 AUTOMATIC_BOX = "Pit limiter"
 
@@ -30,7 +31,7 @@ def main(program_path, desktop):
     os.environ.clear()
     os.environ.update(env)  # the program's, through Program
     atspi_read.start_registry()
-    with e2e.Xvfb() as x, desktops.WindowManager(desktop, x.display) as manager:
+    with Xvfb() as x, desktops.WindowManager(desktop, x.display) as manager:
         print(f"desktop {desktop}: XDG_CURRENT_DESKTOP={env.get('XDG_CURRENT_DESKTOP')}, "
               f"window manager {manager.manager_name}", flush=True)
         ending_keys = [("Return", None), ("KP_Enter", AUTOMATIC_BOX), ("Escape", None)]
@@ -75,12 +76,7 @@ def whole_run(program, window, cases):
 
 
 def readout(window, cases, changes):
-    shown = atspi_read.labels(window), atspi_read.check_boxes(window)
-    e2e.check(shown[0] == cases["template_texts"], "template texts before any datagram")
-    e2e.check(shown[1] == [(c, False) for c in cases["captions"]], "every box unchecked, with its caption")
-    if shown != (cases["template_texts"], [(c, False) for c in cases["captions"]]):
-        print("     got", *shown)
-
+    template_checks(window, cases)
     for case in cases["cases"]:
         show(window, case)
 
@@ -110,15 +106,6 @@ def wrong_sized(window, cases, changes):
               f"{differing} expected, each once)")
     if counts and set(counts.values()) != {1}:
         print("     rewrites:", counts)
-
-
-def show(window, case):
-    e2e.send(e2e.encode(case["packet"]))
-    ok = e2e.wait_for(lambda: atspi_read.shows_case(window, case), 5)
-    e2e.check(ok, f"shows: {case['name']}")
-    if not ok:
-        print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
-    return ok
 
 
 def checked(box):

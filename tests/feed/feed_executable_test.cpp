@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "companions/capture/pcap_writer.h"
-#include "companions/feed/synthetic_drive.h"
+#include "companions/feed/demo_car.h"
 #include "telemetry/gauge_packet.h"
 #include "tests/support/running_program.h"
 
@@ -100,7 +100,7 @@ TEST_F(FeedExecutable, SendsTheCountOfDecodableDatagrams) {
         ASSERT_EQ(datagram->size(), kGaugePacketSize);
         const auto packet = DecodeGaugePacket(*datagram);
         ASSERT_TRUE(packet.has_value());
-        EXPECT_EQ(packet->Car, SyntheticDrive::kCarName);
+        EXPECT_EQ(packet->Car, kDemoCarName);
         EXPECT_GE(packet->Time, previousTime);
         EXPECT_GE(packet->Gear, 1);
         previousTime = packet->Time;
@@ -122,7 +122,7 @@ TEST_F(FeedExecutable, SizeOptionPadsTheDatagramWithZeros) {
         EXPECT_FALSE(DecodeGaugePacket(*datagram).has_value());
         const auto packet = DecodeGaugePacket(std::span(*datagram).first(kGaugePacketSize));
         ASSERT_TRUE(packet.has_value());
-        EXPECT_EQ(packet->Car, SyntheticDrive::kCarName);
+        EXPECT_EQ(packet->Car, kDemoCarName);
     }
 }
 

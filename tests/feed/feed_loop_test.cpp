@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "companions/feed/demo_car.h"
 #include "companions/feed/feed_profile.h"
 #include "companions/feed/progress_line.h"
-#include "companions/feed/synthetic_drive.h"
 #include "telemetry/gauge_datagram_writer.h"
 
 namespace {
@@ -66,7 +66,7 @@ TEST(FeedLoop, SendsCountDecodableDatagramsNoFasterThanTheRate) {
     for (const auto& datagram : sink.datagrams) {
         const auto packet = DecodeGaugePacket(datagram);
         ASSERT_TRUE(packet.has_value());
-        EXPECT_EQ(packet->Car, SyntheticDrive::kCarName);
+        EXPECT_EQ(packet->Car, kDemoCarName);
         EXPECT_GE(packet->Time, previousTime);
         previousTime = packet->Time;
     }

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "companions/feed/demo_car.h"
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
 
@@ -59,7 +60,7 @@ TEST(SyntheticDrive, StaysWithinTheCarsLimits) {
         ASSERT_LT(p.Turbo, 2.5f);
         ASSERT_GE(p.EngTemp, 20.0f);
         ASSERT_LE(p.EngTemp, 100.0f);
-        ASSERT_EQ(p.Car, SyntheticDrive::kCarName);
+        ASSERT_EQ(p.Car, kDemoCarName);
         ASSERT_EQ(p.Time, MsOf(i));
         ASSERT_TRUE(Has(p, gauge_flags::kHeadlights));
     }

@@ -13,12 +13,10 @@ app_id=$4
 shift 4
 programs=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/checks.bash"
 icon=dashmere
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "SKIP: installing the package with apt-get needs root (CI runs the tests as root)"
-    exit 77
-fi
+require_root "installing the package with apt-get needs root"
 # Another test run on this machine may be installing or removing the package.
 exec 9>"${TMPDIR:-/tmp}/dashmere-package-test.lock"
 if ! flock -w 240 9; then
@@ -30,17 +28,6 @@ if dpkg-query -W -f='${Status}' dashmere 2>/dev/null | grep -q 'install ok insta
     exit 77
 fi
 
-failures=0
-check() {  # check MESSAGE COMMAND...
-    local message=$1
-    shift
-    if "$@"; then
-        echo "ok   $message"
-    else
-        echo "FAIL $message"
-        failures=$((failures + 1))
-    fi
-}
 apt() {
     DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -q -y -o DPkg::Lock::Timeout=120 "$@"
 }
@@ -163,9 +150,4 @@ else
 fi
 check "purging the package removes $ufw_profile" test ! -e "$ufw_profile"
 
-echo
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary

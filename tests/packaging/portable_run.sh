@@ -10,27 +10,8 @@ bundle=$1
 shift
 companions=("$@")
 app_id=io.github.dashmere.Dashmere
-
-failures=0
-check() {  # check MESSAGE COMMAND...
-    local message=$1
-    shift
-    if "$@"; then
-        echo "ok   $message"
-    else
-        echo "FAIL $message"
-        failures=$((failures + 1))
-    fi
-}
-# wait_for SECONDS COMMAND...: polls the condition every 0.1 s until it holds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+# Copied in beside this script, as the system has no checkout.
+source /tmp/checks.bash
 
 answers_help() { "$bundle/$1" --help >/tmp/help.out 2>&1 && [[ -s /tmp/help.out ]]; }
 for companion in "${companions[@]}"; do
@@ -72,23 +53,20 @@ cp "$entry" /tmp/portable-entry.desktop 2>/dev/null  # validated outside
 fb_dir=/tmp/portable-fb
 rm -rf "$fb_dir"
 mkdir -p "$fb_dir"
-exec {ready}<> <(:)
-Xvfb -displayfd "$ready" -noreset -nolisten tcp -screen 0 1024x768x24 -fbdir "$fb_dir" \
-    </dev/null >/tmp/xvfb.log 2>&1 &
-xvfb=$!
 program=
+xvfb=
 finish() {
     [[ -n $program ]] && kill -KILL "$program" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
 }
 trap finish EXIT
-if ! read -r -t 30 -u "$ready" display || [[ -z $display ]]; then
+if ! read -r display xvfb < <(/tmp/start-xvfb 1024x768x24 /tmp/xvfb.log -fbdir "$fb_dir"); then
     cat /tmp/xvfb.log
     echo "FAIL Xvfb did not start"
     exit 1
 fi
-export DISPLAY=:$display
+export DISPLAY=$display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_PLUGIN_PATH
 screen=$fb_dir/Xvfb_screen0
 

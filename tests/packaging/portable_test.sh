@@ -14,6 +14,7 @@ system_libraries=$4
 shift 4
 companions=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/checks.bash"
 mirror=${DASHMERE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 releases=(bookworm trixie)
 
@@ -32,10 +33,7 @@ packages=(
     xvfb xdotool
 )
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "SKIP: debootstrap and chroot need root (CI runs the tests as root)"
-    exit 77
-fi
+require_root "debootstrap and chroot need root"
 if [[ $tarball != /* ]]; then
     echo "FAIL the portable target is not configured: it needs patchelf and tar at configure time"
     exit 1
@@ -47,17 +45,6 @@ for tool in debootstrap unshare ip readelf objdump desktop-file-validate; do
     fi
 done
 
-failures=0
-check() {  # check MESSAGE COMMAND...
-    local message=$1
-    shift
-    if "$@"; then
-        echo "ok   $message"
-    else
-        echo "FAIL $message"
-        failures=$((failures + 1))
-    fi
-}
 started=$SECONDS
 
 mkdir -p "$work_dir"
@@ -146,7 +133,7 @@ for release in "${releases[@]}"; do
     rm -rf "$root$target" "$root/tmp/portable-entry.desktop"
     mkdir -p "$root$target"
     tar -xzf "$tarball" -C "$root$target"
-    cp "$here/portable_run.sh" "$root/tmp/portable_run.sh"
+    cp "$here/portable_run.sh" "$here/checks.bash" "$here/../support/start-xvfb" "$root/tmp/"
     began=$SECONDS
     # A private network and mount namespace: port 40000, the X server's socket and
     # the /proc mount stay inside, and the mount goes away with the namespace.
@@ -162,8 +149,4 @@ done
 
 echo
 echo "     $((SECONDS - started)) s in all"
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary

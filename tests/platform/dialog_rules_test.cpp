@@ -11,8 +11,11 @@
 #include "platform/common/dialog_placement.h"
 #include "platform/common/group_navigation.h"
 #include "platform/common/message_box_type.h"
-#include "platform/common/readout_text_font.h"
 #include "platform/common/system_menu.h"
+#include "platform/resource_table.h"
+#include "resources/main_window_controls.h"
+#include "resources/readout_text_font.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -202,6 +205,20 @@ TEST(MessageBoxType, OnlyAPlainOkBoxGetsTheExclamationIcon) {
 
 namespace {
 
+// The room the widest line has is its own control's, in the main window's template.
+int SpeedControlWidth() {
+    const DialogTemplate* mainTemplate = FindDialogTemplate(IDD_DASHMERE_DIALOG);
+    const int speedId = MainWindowControlShowing(ReadoutLine::Speed).id;
+    for (const DialogControl& control :
+         mainTemplate != nullptr ? mainTemplate->controls : std::span<const DialogControl>{}) {
+        if (control.id == speedId) {
+            return control.bounds.Width();
+        }
+    }
+    ADD_FAILURE() << "no speed control in the main window's template";
+    return -1;
+}
+
 TEST(ReadoutTextFont, TheLargestHalfPointStepThatFitsWithinItsBound) {
     struct Case {
         const char* name;
@@ -216,10 +233,13 @@ TEST(ReadoutTextFont, TheLargestHalfPointStepThatFitsWithinItsBound) {
     };
     for (const Case& c : cases) {
         std::vector<double> asked;
-        const double points = ReadoutTextPointSize(8, [&](double candidate) {
-            asked.push_back(candidate);
-            return candidate <= c.fitsUpTo;
-        });
+        const double points =
+            ReadoutTextPointSize(8, [&](std::u16string_view line, int width, double candidate) {
+                EXPECT_TRUE(line == kWidestReadoutLine);
+                EXPECT_EQ(width, SpeedControlWidth());
+                asked.push_back(candidate);
+                return candidate <= c.fitsUpTo;
+            });
         EXPECT_EQ(points, c.expected) << c.name;
         EXPECT_EQ(asked.front(), 8.0) << c.name;
         EXPECT_GT(asked.back(), 8.0 - kReadoutTextMostPointsSmaller) << c.name;

@@ -1,21 +1,29 @@
 // Dialog units to pixels, worked out by hand: the window layers place every
-// control with these, and the window tests take them as given.
+// control with these, and the window tests take them as given. The Wine end-to-end
+// test checks the same two rules against the dialog manager itself.
 
 #include "platform/dialog_units.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/dialog_template.h"
+
+// A rectangle in a failure message: its four edges.
+static void PrintTo(const RECT& r, std::ostream* os) {
+    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
 namespace {
 
-struct MulDivCase {
+struct ScaleCase {
     int a, b, c;
     int expected;
 };
 
-TEST(DialogUnitsTest, MulDivRoundsToTheNearestAndHalvesAwayFromZero) {
-    const MulDivCase cases[] = {
+TEST(DialogUnitsTest, ScalingRoundsToTheNearestAndHalvesAwayFromZero) {
+    const ScaleCase cases[] = {
         {0, 9, 8, 0},
         {13, 7, 4, 23},                // 22.75
         {11, 7, 4, 19},                // 19.25
@@ -25,8 +33,8 @@ TEST(DialogUnitsTest, MulDivRoundsToTheNearestAndHalvesAwayFromZero) {
         {97, 15, 8, 182},              // 181.875
         {65536, 65536, 65536, 65536},  // the product needs more than 32 bits
     };
-    for (const MulDivCase& c : cases) {
-        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+    for (const ScaleCase& c : cases) {
+        EXPECT_EQ(ScaleRounded(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
     }
 }
 
@@ -54,25 +62,34 @@ struct MapCase {
     const char* name;
     RECT dialogUnits;
     DialogBaseUnits units;
-    RECT expected;
+    RECT templateItem;  // position and size each scaled
+    RECT mappedEdges;   // each edge scaled
 };
 
-// Each edge is scaled on its own, so a width in pixels is the difference of two
-// rounded edges, not the rounded width.
-TEST(DialogUnitsTest, MapDialogRectScalesEachEdgeByAQuarterAndAnEighthOfTheBaseUnits) {
+// Where the two roundings fall differently the rules part by a pixel, either way. The
+// control rows give both rules the same answer: a rectangle at the origin, a box
+// whose roundings agree, and base units of one pixel.
+TEST(DialogUnitsTest, ATemplateItemScalesItsSizeAndMapDialogRectItsEdges) {
+    // clang-format off
     const MapCase cases[] = {
-        {"a box at 7x15", DialogRect(166, 59, 73, 10), {7, 15}, {291, 111, 418, 129}},
-        {"the same box at 6x13", DialogRect(166, 59, 73, 10), {6, 13}, {249, 96, 359, 112}},
-        {"a window at the origin", DialogRect(0, 0, 325, 97), {7, 15}, {0, 0, 569, 182}},
-        {"unit base units", DialogRect(4, 8, 4, 8), {1, 1}, {1, 1, 2, 2}},
+        {"control: a window at the origin",     DialogRect(0, 0, 325, 97),    {7, 15},
+         {0, 0, 569, 182},    {0, 0, 569, 182}},
+        {"control: a box at 6x13",              DialogRect(166, 59, 73, 10),  {6, 13},
+         {249, 96, 359, 112}, {249, 96, 359, 112}},
+        {"control: unit base units",            DialogRect(4, 8, 4, 8),       {1, 1},
+         {1, 1, 2, 2},        {1, 1, 2, 2}},
+        {"the same box at 7x15: size rounds up", DialogRect(166, 59, 73, 10), {7, 15},
+         {291, 111, 419, 130}, {291, 111, 418, 129}},
+        {"one unit at 6x13: 1.5 and 1.625 px",  DialogRect(1, 1, 1, 1),      {6, 13},
+         {2, 2, 4, 4},        {2, 2, 3, 3}},
+        {"the item narrower, and taller",       DialogRect(3, 3, 3, 3),      {7, 15},
+         {5, 6, 10, 12},      {5, 6, 11, 11}},
     };
+    // clang-format on
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const RECT pixels = MapDialogRect(c.dialogUnits, c.units);
-        EXPECT_EQ(pixels.left, c.expected.left);
-        EXPECT_EQ(pixels.top, c.expected.top);
-        EXPECT_EQ(pixels.right, c.expected.right);
-        EXPECT_EQ(pixels.bottom, c.expected.bottom);
+        EXPECT_EQ(TemplateItemRect(c.dialogUnits, c.units), c.templateItem);
+        EXPECT_EQ(MapDialogRectEdges(c.dialogUnits, c.units), c.mappedEdges);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/c_locale_printf.h"
 
@@ -104,28 +106,47 @@ TEST(FormatGaugeReadoutTest, TextsFollowTheirTemplates) {
     }
 }
 
+// The bit of Flags behind each mark, written out here rather than taken from the
+// code's own table.
+struct MarkBit {
+    ReadoutMark mark;
+    std::uint16_t mask;
+};
+constexpr MarkBit kMarkBits[] = {
+    {ReadoutMark::Headlights, 0x0020}, {ReadoutMark::PitLimiter, 0x0008},
+    {ReadoutMark::FullBeam, 0x0002},   {ReadoutMark::ShiftLight, 0x0001},
+    {ReadoutMark::Handbrake, 0x0004},  {ReadoutMark::TractionControl, 0x0010},
+    {ReadoutMark::SignalLeft, 0x0040}, {ReadoutMark::SignalRight, 0x0080},
+    {ReadoutMark::RedLine, 0x0100},    {ReadoutMark::OilWarning, 0x0200},
+    {ReadoutMark::Kilometres, 0x4000}, {ReadoutMark::Bar, 0x8000},
+};
+
 struct FlagsCase {
     const char* name;
     std::uint16_t flags;
-    std::array<bool, kReadoutMarkCount> expected;  // by ReadoutMark
+    std::vector<ReadoutMark> checked;  // every other mark is unchecked
 };
 
 const FlagsCase kFlagsCases[] = {
     {"no bits", 0x0000, {}},
     {"shift light, headlights, KM",
      0x4021,
-     {true, false, false, true, false, false, false, false, false, false, true, false}},
+     {ReadoutMark::ShiftLight, ReadoutMark::Headlights, ReadoutMark::Kilometres}},
     {"unshown bits 10-13 check nothing", 0x3C00, {}},
-    {"every bit", 0xFFFF, {true, true, true, true, true, true, true, true, true, true, true, true}},
+    {"every bit",
+     0xFFFF,
+     {ReadoutMark::Headlights, ReadoutMark::PitLimiter, ReadoutMark::FullBeam,
+      ReadoutMark::ShiftLight, ReadoutMark::Handbrake, ReadoutMark::TractionControl,
+      ReadoutMark::SignalLeft, ReadoutMark::SignalRight, ReadoutMark::RedLine,
+      ReadoutMark::OilWarning, ReadoutMark::Kilometres, ReadoutMark::Bar}},
     {"pit limiter, handbrake, signals",
      0x00CC,
-     {false, true, false, false, true, false, true, true, false, false, false, false}},
+     {ReadoutMark::PitLimiter, ReadoutMark::Handbrake, ReadoutMark::SignalLeft,
+      ReadoutMark::SignalRight}},
     {"red line, oil warning, BAR",
      0x8300,
-     {false, false, false, false, false, false, false, false, true, true, false, true}},
-    {"full beam, traction control",
-     0x0012,
-     {false, false, true, false, false, true, false, false, false, false, false, false}},
+     {ReadoutMark::RedLine, ReadoutMark::OilWarning, ReadoutMark::Bar}},
+    {"full beam, traction control", 0x0012, {ReadoutMark::FullBeam, ReadoutMark::TractionControl}},
 };
 
 TEST(FormatGaugeReadoutTest, IndicatorsFollowTheirBits) {
@@ -133,7 +154,13 @@ TEST(FormatGaugeReadoutTest, IndicatorsFollowTheirBits) {
         SCOPED_TRACE(testCase.name);
         GaugePacket packet;
         packet.Flags = testCase.flags;
-        EXPECT_EQ(FormatGaugeReadout(packet).Marks, testCase.expected);
+        const GaugeReadout readout = FormatGaugeReadout(packet);
+        for (std::size_t i = 0; i < kReadoutMarkCount; ++i) {
+            const auto mark = static_cast<ReadoutMark>(i);
+            const bool checked = std::find(testCase.checked.begin(), testCase.checked.end(),
+                                           mark) != testCase.checked.end();
+            EXPECT_EQ(readout.Mark(mark), checked) << "mark " << i;
+        }
     }
 }
 
@@ -161,8 +188,9 @@ TEST(FormatGaugeReadoutTest, TextsEqualTheCLibrarysForRandomDatagrams) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(readout.Texts[i], expected[i]) << "iteration " << iteration;
         }
-        for (std::size_t i = 0; i < kMarkFlags.size(); ++i) {
-            ASSERT_EQ(readout.Marks[i], (packet->Flags & kMarkFlags[i]) != 0);
+        for (const MarkBit& bit : kMarkBits) {
+            ASSERT_EQ(readout.Mark(bit.mark), (packet->Flags & bit.mask) != 0)
+                << "iteration " << iteration << ", mask " << bit.mask;
         }
     }
 }

@@ -11,7 +11,7 @@ flood_count=${FLOOD_COUNT:-200000}
 rss_growth_limit_kb=2048
 escape_limit_ms=5000
 
-start_xvfb
+start_session_xvfb
 "$dashmere" 2>"$session_dir/stderr" &
 pid=$!
 track "$pid"
@@ -46,12 +46,15 @@ wait_for_image equals "$window" "$session_dir/marker.rgb" "$session_dir/after.rg
     fail "the marker datagram sent after the flood is not shown"
 echo "the marker sent after the flood is shown"
 
-# Escape in the middle of a flood, one long enough to outlast the wait for it.
+# Escape in the middle of a flood, one long enough to outlast the wait for it: once
+# its datagrams fill the port's queue faster than the program takes them.
+drops_before=$(port_drops)
 "$sender" --count $((flood_count * 20)) --seed 8 >/dev/null &
 flood_pid=$!
 track "$flood_pid"
 timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-sleep 0.5
+flood_arrives() { (($(port_drops) > drops_before)) || ! port_is_drained; }
+wait_for 10 flood_arrives || fail "the second flood's datagrams do not reach the port"
 is_running "$flood_pid" || fail "the second flood ended before Escape was pressed"
 pressed=$(now_ms)
 timeout 10 xdotool key Escape || fail "cannot press Escape"

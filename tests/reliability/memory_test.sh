@@ -18,7 +18,7 @@ feed=$2
 log=$session_dir/memcheck.log
 seconds=180  # for each step: Qt under Valgrind is slow
 
-start_xvfb
+start_session_xvfb
 valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
     --error-exitcode=99 --num-callers=40 --gen-suppressions=all \
     --suppressions="$(dirname "$0")/valgrind.supp" --log-file="$log" \
@@ -38,10 +38,14 @@ wait_for_image differs "$window" "$session_dir/template.rgb" "$session_dir/shown
     fail "the datagrams were not shown"
 echo "datagrams shown"
 
-windows=$(xdotool search --all --onlyvisible --pid "$pid" | wc -l)
+windows=$(visible_windows "$pid")
 press_keys "$window" shift+F10 || fail "cannot press Shift+F10"
-wait_for_window_count "$pid" $((windows + 1)) $seconds || fail "the system menu did not open"
-sleep 0.5  # the menu takes the keyboard once it is up
+wait_for_window_count "$pid" $(($(wc -l <<<"$windows") + 1)) $seconds ||
+    fail "the system menu did not open"
+# The menu takes the keyboard once it is up: once it has drawn itself.
+menu=$(comm -13 <(sort <<<"$windows") <(visible_windows "$pid" | sort) | head -n 1)
+wait_for $seconds window_drawn "$menu" || fail "the system menu does not draw itself"
+settled_image "$menu" "$session_dir/menu.rgb" || fail "the system menu does not settle"
 timeout 10 xdotool key a || fail "cannot press A"
 about=$(wait_for_window "$pid" "About Dashmere" $seconds) || fail "the About box did not open"
 echo "About box open"

@@ -6,7 +6,7 @@ source "$(dirname "$0")/x_session.bash"
 dashmere=$1
 sender=$2
 
-start_xvfb
+start_session_xvfb
 "$dashmere" 2>"$session_dir/first.stderr" &
 first=$!
 track "$first"
@@ -33,7 +33,10 @@ for time in 111 222 333; do
     previous=$session_dir/first-$time.rgb
 done
 echo "the first copy showed each of 3 datagrams"
-sleep 0.5  # many ticks of the second copy's timer
+# Many ticks of the second copy's timer since then: its event loop wakes for each.
+ticks_from=$(wake_ups "$second")
+has_ticked() { (($(wake_ups "$second") >= ticks_from + 50)); }
+wait_for 10 has_ticked || fail "the second copy's event loop does not wake"
 window_image "$second_window" "$session_dir/second-after.rgb" || fail "cannot capture"
 same_image "$session_dir/second-after.rgb" "$session_dir/second-template.rgb" ||
     fail "the second copy's window changed"

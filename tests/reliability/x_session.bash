@@ -1,8 +1,11 @@
 # Sourced by the reliability drivers: a private Xvfb, the processes they start, and
-# bounded waits on windows, pixels, the port and process state. Every process
-# started through here is ended when the driver exits, however it exits.
+# bounded waits on windows and pixels; the probes of processes and of the port, and
+# the waits on them, are the suite's shell library (tests/support/probes.bash).
+# Every process started through here is ended when the driver exits, however it
+# exits.
 
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/probes.bash"
 
 started_pids=()
 session_dir=$(mktemp -d)
@@ -37,17 +40,10 @@ track() {
     started_pids+=("$1")
 }
 
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
-
-# Starts a private Xvfb through the suite's one starter and exports DISPLAY.
-start_xvfb() {
-    local display pid
-    read -r display pid < <("$(dirname "${BASH_SOURCE[0]}")/../support/start-xvfb" \
-        1280x1024x24 "$session_dir/xvfb.log") || fail "cannot start Xvfb: $(cat "$session_dir/xvfb.log")"
-    track "$pid"
-    export DISPLAY=$display
+# The session's private Xvfb; exports DISPLAY.
+start_session_xvfb() {
+    start_xvfb "$session_dir/xvfb.log" || fail "cannot start Xvfb: $(cat "$session_dir/xvfb.log")"
+    track "$XVFB_PID"
 }
 
 # The visible top-level window of process $1 named $2, within $3 seconds.
@@ -62,27 +58,25 @@ wait_for_window() {
     return 1
 }
 
-# Until process $1 shows at least $2 windows (a popup menu is a window too), within
-# $3 seconds.
+# The visible windows of process $1, one ID a line (a popup menu is a window too).
+visible_windows() {
+    xdotool search --all --onlyvisible --pid "$1" 2>/dev/null
+}
+
+# Until process $1 shows at least $2 windows, within $3 seconds.
 wait_for_window_count() {
-    local pid=$1 count=$2 seconds=$3
-    for ((i = 0; i < seconds * 10; ++i)); do
-        (($(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l) >= count)) &&
-            return 0
-        sleep 0.1
-    done
-    return 1
+    wait_for "$3" shows_windows "$1" "$2"
+}
+shows_windows() {
+    (($(visible_windows "$1" | wc -l) >= $2))
 }
 
 # Until no window of process $1 named $2 is visible, within $3 seconds.
 wait_until_window_gone() {
-    local pid=$1 name=$2 seconds=$3
-    for ((i = 0; i < seconds * 10; ++i)); do
-        [[ -z $(xdotool search --all --onlyvisible --pid "$pid" --name "^$name\$" 2>/dev/null) ]] &&
-            return 0
-        sleep 0.1
-    done
-    return 1
+    wait_for "$3" window_gone "$1" "$2"
+}
+window_gone() {
+    [[ -z $(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null) ]]
 }
 
 # Keys go to the focused window through XTEST, so that a key that closes the
@@ -103,6 +97,12 @@ window_image() {
     local status=$?
     rm -f "$dump"
     return $status
+}
+
+# Whether the window has drawn itself: its pixels are not all of one colour.
+window_drawn() {
+    window_image "$1" "$session_dir/drawn.rgb" &&
+        (($(od -An -v -tx1 -w3 "$session_dir/drawn.rgb" | sort -u | head -n 2 | wc -l) > 1))
 }
 
 same_image() {
@@ -134,57 +134,6 @@ settled_image() {
         window_image "$window" "$capture" || return 1
         same_image "$capture" "$previous" && return 0
         cp "$capture" "$previous"
-    done
-    return 1
-}
-
-rss_kb() {
-    awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status
-}
-
-is_running() {
-    [[ -e /proc/$1 ]] && ! grep -q '^State:.*[ZX]' /proc/"$1"/status 2>/dev/null
-}
-
-# Inodes of the UDP sockets bound to port 40000 (0x9C40).
-port_inodes() {
-    awk '$2 ~ /:9C40$/ { print $10 }' /proc/net/udp
-}
-
-holds_port() {
-    local inode
-    for inode in $(port_inodes); do
-        ls -l /proc/"$1"/fd 2>/dev/null | grep -q "socket:\[$inode\]" && return 0
-    done
-    return 1
-}
-
-# Until process $1 holds the port, within $2 seconds.
-wait_until_bound() {
-    for ((i = 0; i < $2 * 20; ++i)); do
-        holds_port "$1" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-# Datagrams waiting in the port's queue, and dropped for want of room there.
-port_queue_bytes() {
-    local hex
-    hex=$(awk '$2 ~ /:9C40$/ { split($5, q, ":"); print q[2]; exit }' /proc/net/udp)
-    [[ -n $hex ]] && echo $((16#$hex))
-}
-port_drops() {
-    awk '$2 ~ /:9C40$/ { print $13; exit }' /proc/net/udp
-}
-
-# Until the receiver has taken everything queued, within $1 seconds.
-wait_until_drained() {
-    local queued
-    for ((i = 0; i < $1 * 20; ++i)); do
-        queued=$(port_queue_bytes)
-        [[ -z $queued || $queued -eq 0 ]] && return 0
-        sleep 0.05
     done
     return 1
 }

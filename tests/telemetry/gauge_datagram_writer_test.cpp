@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sample_packet.h"
+
 namespace {
 
 std::vector<std::byte> Bytes(std::initializer_list<int> values) {
@@ -27,50 +29,26 @@ std::vector<std::byte> Slice(std::span<const std::byte> bytes, std::size_t offse
 }
 
 TEST(GaugeDatagramWriter, WritesEveryFieldLittleEndianAtItsOffset) {
-    GaugePacket packet;
-    packet.Time = 0x12345678;
-    packet.Car = u"R\u00e98";  // a byte above 0x7F, and one zero byte of fill
-    packet.Flags = 0x8123;
-    packet.Gear = 3;
-    packet.Speed = 1.5f;
-    packet.RPM = 6500.0f;
-    packet.Turbo = -0.25f;
-    packet.EngTemp = 90.0f;
-    packet.Fuel = 0.75f;
-    packet.OilPress = 4.5f;
-    packet.Throttle = 1.0f;
-    packet.Brake = 0.5f;
-    packet.Clutch = 0.125f;
+    const auto datagram = EncodeGaugeDatagram(RealisticPacket());
+    const auto expected = RealisticDatagram();
+    EXPECT_EQ(std::vector<std::byte>(datagram.begin(), datagram.end()),
+              std::vector<std::byte>(expected.begin(), expected.end()));
+}
 
-    // clang-format off
-    const std::vector<std::byte> expected = Bytes({
-        0x78, 0x56, 0x34, 0x12,  //  0 Time 0x12345678
-        0x52, 0xE9, 0x38, 0x00,  //  4 Car R, 0xE9, 8, then zero fill
-        0x23, 0x81,              //  8 Flags 0x8123
-        0x03,                    // 10 Gear 3
-        0x00,                    // 11 unused
-        0x00, 0x00, 0xC0, 0x3F,  // 12 Speed 1.5
-        0x00, 0x20, 0xCB, 0x45,  // 16 RPM 6500
-        0x00, 0x00, 0x80, 0xBE,  // 20 Turbo -0.25
-        0x00, 0x00, 0xB4, 0x42,  // 24 EngTemp 90
-        0x00, 0x00, 0x40, 0x3F,  // 28 Fuel 0.75
-        0x00, 0x00, 0x90, 0x40,  // 32 OilPress 4.5
-        0x00, 0x00, 0x00, 0x00,  // 36 unused
-        0x00, 0x00, 0x00, 0x00,  // 40 unused
-        0x00, 0x00, 0x00, 0x00,  // 44 unused
-        0x00, 0x00, 0x80, 0x3F,  // 48 Throttle 1
-        0x00, 0x00, 0x00, 0x3F,  // 52 Brake 0.5
-        0x00, 0x00, 0x00, 0x3E,  // 56 Clutch 0.125
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 60 unused
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 68 unused
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 76 unused
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 84 unused
-    });
-    // clang-format on
-    ASSERT_EQ(expected.size(), kGaugePacketSize);
+// The sample's fuel and pedals are all 1.0: given values of their own, each lands at
+// its own offset.
+TEST(GaugeDatagramWriter, WritesTheSamplesAlikeFieldsEachAtItsOwnOffset) {
+    GaugePacket packet = RealisticPacket();
+    packet.Fuel = 0.5f;
+    packet.Throttle = 0.25f;
+    packet.Brake = 0.125f;
+    packet.Clutch = 2.0f;
 
     const auto datagram = EncodeGaugeDatagram(packet);
-    EXPECT_EQ(std::vector<std::byte>(datagram.begin(), datagram.end()), expected);
+    EXPECT_EQ(Slice(datagram, 28, 4), Bytes({0x00, 0x00, 0x00, 0x3F}));
+    EXPECT_EQ(Slice(datagram, 48, 4), Bytes({0x00, 0x00, 0x80, 0x3E}));
+    EXPECT_EQ(Slice(datagram, 52, 4), Bytes({0x00, 0x00, 0x00, 0x3E}));
+    EXPECT_EQ(Slice(datagram, 56, 4), Bytes({0x00, 0x00, 0x00, 0x40}));
 }
 
 struct CarNameCase {

@@ -9,55 +9,14 @@
 #include <limits>
 #include <vector>
 
+#include "tests/support/sample_packet.h"
+
 namespace {
 
 using Datagram = std::array<std::byte, kGaugePacketSize>;
 
 constexpr std::byte B(unsigned value) {
     return static_cast<std::byte>(value);
-}
-
-// A datagram as a simulator would send it, written out byte by byte.
-// clang-format off
-const Datagram kGolden = {
-    B(0xFA), B(0x00), B(0x00), B(0x00),   //  0 Time      250
-    B(0x41), B(0x42), B(0x43), B(0x00),   //  4 Car       "ABC"
-    B(0x21), B(0x40),                     //  8 Flags     0x4021
-    B(0x03),                              // 10 Gear      3
-    B(0x00),                              // 11 not read
-    B(0x00), B(0x00), B(0x20), B(0x41),   // 12 Speed     10.0
-    B(0x00), B(0xA4), B(0x54), B(0x44),   // 16 RPM       850.5625
-    B(0x00), B(0x00), B(0x80), B(0xBF),   // 20 Turbo     -1.0
-    B(0x00), B(0x00), B(0xA8), B(0xC0),   // 24 EngTemp   -5.25
-    B(0x00), B(0x00), B(0x00), B(0x3F),   // 28 Fuel      0.5
-    B(0x00), B(0x00), B(0x28), B(0x41),   // 32 OilPress  10.5
-    B(0), B(0), B(0), B(0), B(0), B(0),   // 36 not read
-    B(0), B(0), B(0), B(0), B(0), B(0),
-    B(0x00), B(0x00), B(0x80), B(0x3F),   // 48 Throttle  1.0
-    B(0x00), B(0x00), B(0x80), B(0x3E),   // 52 Brake     0.25
-    B(0x00), B(0x00), B(0x40), B(0x3F),   // 56 Clutch    0.75
-    // 60..91 not read
-    B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0),
-    B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0), B(0),
-};
-// clang-format on
-
-GaugePacket GoldenPacket() {
-    GaugePacket packet;
-    packet.Time = 250;
-    packet.Car = u"ABC";
-    packet.Flags = 0x4021;
-    packet.Gear = 3;
-    packet.Speed = 10.0F;
-    packet.RPM = 850.5625F;
-    packet.Turbo = -1.0F;
-    packet.EngTemp = -5.25F;
-    packet.Fuel = 0.5F;
-    packet.OilPress = 10.5F;
-    packet.Throttle = 1.0F;
-    packet.Brake = 0.25F;
-    packet.Clutch = 0.75F;
-    return packet;
 }
 
 void Put(Datagram& datagram, std::size_t offset, std::initializer_list<unsigned> bytes) {
@@ -75,16 +34,16 @@ struct DecodeCase {
 // One row per case, each change and its expectation side by side.
 // clang-format off
 const DecodeCase kDecodeCases[] = {
-    {"golden fixture as written", [](Datagram&) {}, [](GaugePacket&) {}},
+    {"the sample as written", [](Datagram&) {}, [](GaugePacket&) {}},
     {"time all ones is -1", [](Datagram& d) { Put(d, 0, {0xFF, 0xFF, 0xFF, 0xFF}); },
      [](GaugePacket& p) { p.Time = -1; }},
     {"time is little-endian and signed",
      [](Datagram& d) { Put(d, 0, {0x00, 0x00, 0x00, 0x80}); },
      [](GaugePacket& p) { p.Time = std::numeric_limits<std::int32_t>::min(); }},
     {"four-character car name takes nothing after it",
-     [](Datagram& d) { Put(d, 4, {0x41, 0x42, 0x43, 0x44, 0x21}); },
+     [](Datagram& d) { Put(d, 4, {0x57, 0x58, 0x59, 0x5A, 0x21}); },
      [](GaugePacket& p) {
-         p.Car = u"ABCD";
+         p.Car = u"WXYZ";
          p.Flags = 0x4021;  // byte 8 is Flags' low byte, not a fifth character
      }},
     {"first car byte zero is an empty name", [](Datagram& d) { Put(d, 4, {0x00, 0x42}); },
@@ -95,7 +54,7 @@ const DecodeCase kDecodeCases[] = {
      [](GaugePacket& p) { p.Car = u"A"; }},
     {"flags are little-endian, bits 10-13 carried",
      [](Datagram& d) { Put(d, 8, {0x00, 0x3C}); }, [](GaugePacket& p) { p.Flags = 0x3C00; }},
-    {"gear 255", [](Datagram& d) { Put(d, 10, {0xFF}); }, [](GaugePacket& p) { p.Gear = 255; }},
+    {"gear 0", [](Datagram& d) { Put(d, 10, {0x00}); }, [](GaugePacket& p) { p.Gear = 0; }},
     {"unread bytes hold anything without effect",
      [](Datagram& d) {
          d[11] = B(0xAA);
@@ -114,6 +73,17 @@ const DecodeCase kDecodeCases[] = {
          p.OilPress = 2.0F;
          p.Clutch = 3.0F;
      }},
+    {"the sample's alike fields each at its own offset",
+     [](Datagram& d) {
+         Put(d, 28, {0x00, 0x00, 0x80, 0x40});  // Fuel 4
+         Put(d, 48, {0x00, 0x00, 0xA0, 0x40});  // Throttle 5
+         Put(d, 52, {0x00, 0x00, 0xC0, 0x40});  // Brake 6
+     },
+     [](GaugePacket& p) {
+         p.Fuel = 4.0F;
+         p.Throttle = 5.0F;
+         p.Brake = 6.0F;
+     }},
     {"infinities pass through",
      [](Datagram& d) {
          Put(d, 12, {0x00, 0x00, 0x80, 0x7F});
@@ -129,9 +99,9 @@ const DecodeCase kDecodeCases[] = {
 TEST(DecodeGaugePacketTest, DecodesEveryFieldAtItsOffset) {
     for (const DecodeCase& testCase : kDecodeCases) {
         SCOPED_TRACE(testCase.name);
-        Datagram datagram = kGolden;
+        Datagram datagram = RealisticDatagram();
         testCase.change(datagram);
-        GaugePacket expected = GoldenPacket();
+        GaugePacket expected = RealisticPacket();
         testCase.expect(expected);
 
         const std::optional<GaugePacket> decoded = DecodeGaugePacket(datagram);
@@ -141,7 +111,7 @@ TEST(DecodeGaugePacketTest, DecodesEveryFieldAtItsOffset) {
 }
 
 TEST(DecodeGaugePacketTest, NanPassesThroughBitForBit) {
-    Datagram datagram = kGolden;
+    Datagram datagram = RealisticDatagram();
     Put(datagram, 28, {0x01, 0x00, 0xC0, 0xFF});  // negative quiet NaN with a payload
     Put(datagram, 48, {0x01, 0x00, 0x80, 0x7F});  // signalling NaN
     const std::optional<GaugePacket> decoded = DecodeGaugePacket(datagram);

@@ -18,6 +18,7 @@
 #include "resources/resource_ids.h"
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_packet.h"
+#include "tests/support/sample_packet.h"
 #include "tests/support/udp_sender.h"
 #include "tests/ui/modal_harness.h"
 #include "ui/dashmere_dlg.h"
@@ -114,6 +115,3 @@ protected:
     CDashmereDlg m_dialog{nullptr, kAnyFreePort};
     UdpSender m_sender;
 };
-
-// Values a real drive gives, at the widest each field realistically gets.
-GaugePacket RealisticPacket();

@@ -12,24 +12,6 @@
 #include "tests/ui/main_window_fixture.h"
 #include "ui/readout_controls.h"
 
-GaugePacket RealisticPacket() {
-    GaugePacket packet;
-    packet.Time = 12345678;
-    packet.Car = u"ABCD";
-    packet.Gear = 255;
-    packet.Speed = 79.90398F;  // 287.654315 km/h
-    packet.RPM = 18000.0F;
-    packet.Turbo = -0.953125F;
-    packet.Fuel = 1.0F;
-    packet.EngTemp = 104.25F;
-    packet.OilPress = 10.5F;
-    packet.Throttle = 1.0F;
-    packet.Brake = 1.0F;
-    packet.Clutch = 1.0F;
-    packet.Flags = 0x4021;
-    return packet;
-}
-
 namespace {
 
 const DialogTemplate& MainTemplate() {
@@ -172,12 +154,12 @@ TEST_F(MainWindowTest, ControlsSitAtTheirTemplateRectanglesInDialogUnits) {
         ASSERT_GT(units.y, 8);
 
         EXPECT_EQ(QRect(QPoint(), window.size()),
-                  ToQRect(MapDialogRect(mainTemplate.bounds, units)));
+                  ToQRect(TemplateItemRect(mainTemplate.bounds, units)));
         EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window must not resize";
         for (const DialogControl& control : mainTemplate.controls) {
             SCOPED_TRACE(control.id);
             EXPECT_EQ(window.Control(control.id)->Widget().geometry(),
-                      ToQRect(MapDialogRect(control.bounds, units)));
+                      ToQRect(TemplateItemRect(control.bounds, units)));
         }
     });
 }

@@ -28,9 +28,13 @@ TEST(MinimizedIconOriginTest, CentresWithHalvesRoundedTowardZero) {
     }
 }
 
-// While minimized the window paints only its icon, centred in the client area.
+// While minimized the window paints only its icon, centred in the client area: in one
+// of 101 by 65 pixels the 32-pixel icon's corner is at (35, 17).
 TEST_F(MainWindowTest, PaintsTheIconCentredWhileMinimized) {
+    constexpr QSize kClient(101, 65);
+    constexpr QPoint kCorner(35, 17);
     Run([&](DialogWindow& window) {
+        window.setFixedSize(kClient);
         window.showMinimized();
         ASSERT_TRUE(WaitUntil([&] { return m_dialog.IsIconic(); }));
         // The window's own paint, without its children: a minimized window shows none.
@@ -46,8 +50,9 @@ TEST_F(MainWindowTest, PaintsTheIconCentredWhileMinimized) {
                                 .pixmap(QSize(32, 32), ratio)
                                 .toImage()
                                 .convertToFormat(QImage::Format_ARGB32);
-        const int x = qRound((window.width() - 32 + 1) / 2 * ratio);
-        const int y = qRound((window.height() - 32 + 1) / 2 * ratio);
+        ASSERT_EQ(window.size(), kClient);
+        const int x = kCorner.x();
+        const int y = kCorner.y();
         ASSERT_GE(painted.width(), x + icon.width());
         // The icon's opaque pixels are at their place in the paint.
         int matching = 0;

@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailShowsTheWholeNewLine) {
         {"same text", u"Car: ABCD", u"Car: ABCD"},
     };
     Run([&](DialogWindow& window) {
-        StaticText& text = StaticAt(window, IDC_CAR_NAME);
+        StaticText& text = StaticAt(window, 1003);  // the car
         const auto expectWholeLineShown = [&](const QString& before, const QString& after) {
             ExpectPartShowsTheWhole(
                 text, [&] { text.SetText(before); }, [&] { text.SetText(after); });
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailShowsTheWholeNewLine) {
 
 TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesWhatStays) {
     Run([&](DialogWindow& window) {
-        StaticText& text = StaticAt(window, IDC_SPEED);
+        StaticText& text = StaticAt(window, 1005);  // the speed
         text.SetText(QStringLiteral("Speed: 287.654315 kmh"));
         Shown(text);
         PaintedAreas areas(text);
@@ -149,13 +149,47 @@ TEST_F(MainWindowTest, RepaintOfAChangedMarkShowsTheWholeNewBox) {
     });
 }
 
+// A box shows the same few marks again and again. Each time, the window must show
+// what drawing the whole box shows, also when the box's palette or focus has changed
+// since that mark was last drawn.
+TEST_F(MainWindowTest, RepaintOfAMarkShownBeforeShowsWhatDrawingItShows) {
+    Run([&](DialogWindow& window) {
+        CheckBox& box = BoxAt(window, 1016);  // "Full beam"
+        const QPalette original = box.palette();
+        QPalette recoloured = original;
+        recoloured.setColor(QPalette::Base, QColor(0x20, 0x60, 0xA0));
+        recoloured.setColor(QPalette::Text, QColor(0xF0, 0xE0, 0x10));
+        const auto toggleRounds = [&](const char* what) {
+            for (int round = 0; round < 3; ++round) {
+                for (const int mark : {BST_CHECKED, BST_UNCHECKED}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << what << ", round " << round << ", mark " << mark);
+                    ExpectPartShowsTheWhole(
+                        box,
+                        [&] { box.SetCheck(mark == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); },
+                        [&] { box.SetCheck(mark); });
+                }
+            }
+        };
+        toggleRounds("as the window starts");
+        box.setPalette(recoloured);
+        toggleRounds("recoloured");
+        box.setFocus(Qt::TabFocusReason);
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        toggleRounds("recoloured and focused");
+        box.setPalette(original);
+        toggleRounds("focused");
+        box.clearFocus();
+    });
+}
+
 // Where the mark is comes from the style and is kept between datagrams; another
 // style, size or label must move it.
 TEST_F(MainWindowTest, RepaintOfAChangedMarkFollowsTheBoxsLook) {
     const std::unique_ptr<QStyle> otherStyle(QStyleFactory::create(QStringLiteral("Windows")));
     ASSERT_NE(otherStyle, nullptr);
     Run([&](DialogWindow& window) {
-        CheckBox& box = BoxAt(window, IDC_SHIFT_LIGHT);
+        CheckBox& box = BoxAt(window, 1017);  // "Shift light"
         const auto expectWholeBoxShown = [&] {
             ExpectPartShowsTheWhole(
                 box, [&] { box.SetCheck(BST_UNCHECKED); }, [&] { box.SetCheck(BST_CHECKED); });
@@ -185,7 +219,7 @@ TEST_F(MainWindowTest, RepaintOfAChangedMarkFollowsTheBoxsLook) {
 
 TEST_F(MainWindowTest, RepaintOfAChangedMarkLeavesTheLabel) {
     Run([&](DialogWindow& window) {
-        CheckBox& box = BoxAt(window, IDC_HEADLIGHTS);
+        CheckBox& box = BoxAt(window, 1014);  // "Headlights"
         Shown(box);
         PaintedAreas areas(box);
         box.SetCheck(BST_CHECKED);

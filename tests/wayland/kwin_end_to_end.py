@@ -9,12 +9,10 @@ Usage: dbus-run-session -- /usr/bin/python3 kwin_end_to_end.py DASHMERE KWIN_WAY
 import pathlib
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
-
-import atspi_read  # noqa: E402
-import dashmere_e2e as e2e  # noqa: E402
-from kwin import KWin  # noqa: E402
-from mutter_end_to_end import PROGRAM_ENV, focused_window, readout  # noqa: E402
+from harness import atspi_read, e2e
+from harness.compositor import PROGRAM_ENV
+from harness.kwin import KWin
+from harness.readout_checks import focused_window, readout_checks
 
 
 def main(program_path, kwin_path, type_keys_path, work_dir):
@@ -36,7 +34,7 @@ def main(program_path, kwin_path, type_keys_path, work_dir):
                 if window is None:
                     break
                 if key == "Return":
-                    readout(window, cases)
+                    readout_checks(window, cases)
                 # What ends the program has to be the key.
                 e2e.check(program.process.poll() is None, f"the program still runs before {key}")
                 if e2e.check(kwin.type_keys(key), f"{key} is typed through the fake-input protocol"):

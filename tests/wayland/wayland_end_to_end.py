@@ -10,11 +10,11 @@ import pathlib
 import sys
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
+from harness import atspi_read, e2e
+from harness.compositor import PROGRAM_ENV
+from harness.readout_checks import sent_and_shown
+from harness.weston import Weston
 
-import atspi_read  # noqa: E402
-import dashmere_e2e as e2e  # noqa: E402
-from weston import Weston  # noqa: E402
 
 def main(program_path, feed_path, work_dir):
     work = pathlib.Path(work_dir)
@@ -29,8 +29,7 @@ def main(program_path, feed_path, work_dir):
     with Weston(work / "weston.log") as weston:
         e2e.check(weston.ready(), "weston offers its socket in a private runtime directory")
         if weston.ready():
-            program = weston.start(
-                [program_path], {"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            program = weston.start([program_path], PROGRAM_ENV)
             try:
                 run(weston, program, cases, feed_path, work)
             finally:
@@ -54,11 +53,7 @@ def run(weston, program, cases, feed_path, work):
     e2e.check(atspi_read.labels(window) == cases["template_texts"], "template texts before any datagram")
 
     for case in (cases["cases"][0], cases["cases"][-1]):
-        e2e.send(e2e.encode(case["packet"]))
-        ok = e2e.wait_for(lambda: atspi_read.shows_case(window, case), 5)
-        e2e.check(ok, f"shows: {case['name']}")
-        if not ok:
-            print("     got", atspi_read.labels(window), atspi_read.check_boxes(window))
+        sent_and_shown(window, case)
 
     # Two seconds of the synthetic drive: the time stamp moves on many times, and
     # each change reaches the compositor as a new frame.

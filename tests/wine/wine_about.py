@@ -1,8 +1,8 @@
 """Checks of the About box: the system commands and the system menu that open it,
 its layout and texts, and the keys that close it."""
 
-import dashmere_e2e as e2e
-from dashmere_e2e import check
+from harness import e2e
+from harness.e2e import check
 from wine_probe import (ABOUT_TEMPLATE, WM_SYSCOMMAND, centre, close_to, geometry_checks, shows,
                         text_fit_checks)
 

@@ -3,7 +3,7 @@ program needs of the system to run."""
 
 import subprocess
 
-from dashmere_e2e import check
+from harness.e2e import check
 
 # What a Windows program may import and still need nothing beyond the system.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ws2_32.dll", "msvcrt.dll"}

@@ -23,12 +23,10 @@ import subprocess
 import sys
 import time
 
-HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, str(HERE.parent / "e2e"))
-import dashmere_e2e as e2e  # noqa: E402
-import processes  # noqa: E402
-from dashmere_e2e import check  # noqa: E402
+from harness import e2e, processes  # noqa: E402
+from harness.e2e import check  # noqa: E402
+from harness.xvfb import Xvfb  # noqa: E402
 from wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
 from wine_session import fresh_prefix, running, timed  # noqa: E402
 
@@ -466,7 +464,7 @@ def main():
     exe = work / "mingw" / "companions" / "check" / "dashmere-check.exe"
     import_checks(exe)
 
-    with e2e.Xvfb() as x, fresh_prefix(work / "prefix", x.display, args.keep) as prefix:
+    with Xvfb() as x, fresh_prefix(work / "prefix", x.display, args.keep) as prefix:
         if not e2e.wait_for(e2e.port_is_free, 300, interval=0.2):
             check(False, f"UDP port {e2e.PORT} is free for the checks")
             return e2e.summary()

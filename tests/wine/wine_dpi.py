@@ -1,8 +1,8 @@
 """Checks of display scales other than 96 DPI: the window told of a new scale while
 it runs, and the program started at one."""
 
-import dashmere_e2e as e2e
-from dashmere_e2e import check
+from harness import e2e
+from harness.e2e import check
 from wine_probe import (ABOUT_TEMPLATE, DPI_AWARENESS_PER_MONITOR_AWARE, MAIN_TEMPLATE, WM_SYSCOMMAND,
                         escape_ends, geometry_checks, shows, text_fit_checks)
 from wine_session import take_screenshot

@@ -1,7 +1,7 @@
 """The Windows build end to end: dashmere.exe, cross-built with mingw-w64, under Wine
 on a private X server with a fresh Wine prefix, read from outside by a small Windows
 helper (probe/) as a user's tools would. The cases are those of the Linux end-to-end
-test (tests/e2e/readout_cases.json); the geometry and the strings come from the
+test (tests/harness/readout_cases.json); the geometry and the strings come from the
 program's own resource table, compiled into the helper.
 
 The whole run is at 96 DPI; then the program starts again at 120, 144 and 192 DPI
@@ -19,17 +19,16 @@ import argparse
 import pathlib
 import sys
 
-HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, str(HERE.parent / "e2e"))
-import dashmere_e2e as e2e  # noqa: E402
-from dashmere_e2e import check  # noqa: E402
+from harness import e2e  # noqa: E402
+from harness.e2e import check  # noqa: E402
+from harness.xvfb import Xvfb  # noqa: E402
 from wine_about import about_checks  # noqa: E402
 from wine_build import cross_build, import_checks  # noqa: E402
 from wine_dpi import dpi_change_checks, scale_run  # noqa: E402
 from wine_main_window import click_checks, main_window_checks, second_copy_checks  # noqa: E402
-from wine_probe import (MAIN_TEMPLATE, WM_SYSCOMMAND, escape_ends, geometry_checks,  # noqa: E402
-                        readout, shows, text_fit_checks)
+from wine_probe import (MAIN_TEMPLATE, WM_SYSCOMMAND, dialog_unit_checks, escape_ends,  # noqa: E402
+                        geometry_checks, readout, shows, text_fit_checks)
 from wine_resources import icon_checks, resource_checks  # noqa: E402
 from wine_session import fresh_prefix, receive_queue_bytes, running, take_screenshot, timed  # noqa: E402
 
@@ -105,7 +104,7 @@ def main():
                                              "dashmere")
     import_checks(program_exe)
 
-    with e2e.Xvfb() as x, fresh_prefix(args.work.resolve() / "prefix", x.display, args.keep) as prefix:
+    with Xvfb() as x, fresh_prefix(args.work.resolve() / "prefix", x.display, args.keep) as prefix:
         for dpi in DPI_SCALES:
             prefix.set_dpi(dpi)
             with timed(f"the run at {dpi} DPI"), \
@@ -116,6 +115,7 @@ def main():
                 else:
                     scale_run(probe, program, dpi, x.display, cases,
                               args.screenshot_144 if dpi == 144 else None)
+                dialog_unit_checks(probe, f"{dpi} DPI")
     return e2e.summary()
 
 

@@ -14,11 +14,10 @@ import subprocess
 import sys
 import zipfile
 
-HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, str(HERE.parent / "e2e"))
-import dashmere_e2e as e2e  # noqa: E402
-from dashmere_e2e import check  # noqa: E402
+from harness import e2e  # noqa: E402
+from harness.e2e import check  # noqa: E402
+from harness.xvfb import Xvfb  # noqa: E402
 from wine_build import cross_build  # noqa: E402
 from wine_probe import escape_ends, shows  # noqa: E402
 from wine_session import fresh_prefix, running, timed  # noqa: E402
@@ -166,7 +165,7 @@ def main():
         msi, newer, built, probe_exe = build(source, args.work.resolve() / "mingw")
     zip_checks(msi.with_suffix(".zip"), built)
 
-    with e2e.Xvfb() as x, fresh_prefix(args.work.resolve() / "prefix", x.display, args.keep) as prefix:
+    with Xvfb() as x, fresh_prefix(args.work.resolve() / "prefix", x.display, args.keep) as prefix:
         installation = Installation(prefix)
         with timed("install, run, install again, uninstall"):
             check(installation.msiexec("/i", str(msi)) == 0, f"msiexec /i {msi.name} /qn installs")

@@ -2,9 +2,8 @@
 it is and where, the clicks on its boxes, and a second copy of the program beside
 it."""
 
-import dashmere_e2e as e2e
-import processes
-from dashmere_e2e import check
+from harness import e2e, processes
+from harness.e2e import check
 from wine_probe import DPI_AWARENESS_PER_MONITOR_AWARE, PIT_LIMITER, centre, close_to, readout, shows
 
 WS_MAXIMIZEBOX = 0x00010000

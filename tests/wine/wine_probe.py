@@ -6,8 +6,8 @@ import contextlib
 import json
 import subprocess
 
-import processes
-from dashmere_e2e import check
+from harness import processes
+from harness.e2e import check
 
 MAIN_TEMPLATE = 102
 ABOUT_TEMPLATE = 100
@@ -89,6 +89,25 @@ def text_fit_checks(probe, template, window, long_id=None, every_text_fits=True,
               and text["ellipsis_drawn"] != fits and shown == expected,
               f"{text['id']} {text['text']!r}: {text['extent'][0]} of {width} px, on one line, "
               + expected + f" {text}" * (not text["screen_shows_one_line"]))
+
+
+def dialog_unit_checks(probe, name):
+    """The layers' two dialog-unit rules against the dialog manager, at the system's
+    DPI, for rectangles at odd coordinates: a created template item, position and size
+    each scaled; MapDialogRect, each edge scaled. Where a base unit leaves a fraction
+    the cases must tell the two rules apart, or they would test nothing."""
+    answer = probe.ask("dialog-units", MAIN_TEMPLATE)
+    cases = answer["cases"]
+    wrong = [c for c in cases if c["created"] != c["template_item_rect"]
+             or c["mapped"] != c["map_dialog_rect_edges"]]
+    check(not wrong, f"{name}: the dialog manager places {len(cases)} items and maps their edges"
+          f" as the layers' rules do, at base units {answer['base_units']}"
+          + (f"; differ: {wrong}" if wrong else ""))
+    x, y = answer["base_units"]
+    for axis, (edge, scale) in (("horizontal", (2, x % 4)), ("vertical", (3, y % 8))):
+        if scale:
+            check(any(c["created"][edge] != c["mapped"][edge] for c in cases),
+                  f"{name}: some case places an item's {axis} end apart from MapDialogRect's")
 
 
 def escape_ends(probe, program, main, name="the process"):

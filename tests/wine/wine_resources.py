@@ -7,7 +7,7 @@ import struct
 import subprocess
 import xml.etree.ElementTree as ElementTree
 
-from dashmere_e2e import check
+from harness.e2e import check
 
 
 def icon_checks(display, ico_file):

@@ -11,8 +11,7 @@ import signal
 import subprocess
 import time
 
-import dashmere_e2e as e2e
-import processes
+from harness import e2e, processes
 from wine_probe import Probe
 
 PROGRAM_PROCESS = "dashmere.exe"

@@ -7,22 +7,34 @@
 
 namespace {
 
-// An empty, hidden dialog with nothing of the template but its font: the dialog
+// A hidden dialog with nothing of the template but its font, and an empty static
+// item at each of `items` ({x, y, width, height} in dialog units): the dialog
 // manager computes base units from the font alone.
 class FontOnlyDialog {
 public:
-    explicit FontOnlyDialog(const TemplateData& dialogTemplate) {
+    explicit FontOnlyDialog(const TemplateData& dialogTemplate,
+                            const std::vector<RECT>& items = {}) {
         std::vector<WORD> words = {1, 0xFFFF, 0, 0, 0, 0};  // version, signature, help, ex style
         const DWORD style = WS_POPUP | DS_SETFONT | (dialogTemplate.style & DS_FIXEDSYS);
         words.push_back(LOWORD(style));
         words.push_back(HIWORD(style));
-        words.insert(words.end(),
-                     {0, 0, 0, 10, 10, 0, 0, 0});  // no items, 10x10, menu, class, title
+        words.push_back(static_cast<WORD>(items.size()));
+        words.insert(words.end(), {0, 0, 10, 10, 0, 0, 0});  // 10x10, menu, class, title
         words.push_back(static_cast<WORD>(dialogTemplate.fontPointSize));
         words.push_back(FW_NORMAL);
         words.push_back(DEFAULT_CHARSET << 8);
         words.insert(words.end(), dialogTemplate.fontName.begin(), dialogTemplate.fontName.end());
         words.push_back(0);
+        for (const RECT& item : items) {
+            words.resize((words.size() + 1) / 2 * 2);  // each item on a DWORD boundary
+            const DWORD itemStyle = WS_CHILD | SS_LEFT;
+            words.insert(words.end(), {0, 0, 0, 0, LOWORD(itemStyle), HIWORD(itemStyle)});
+            for (const LONG value : {item.left, item.top, item.right, item.bottom}) {
+                words.push_back(static_cast<WORD>(value));
+            }
+            // ID (a DWORD), the Static class by atom, no title, no creation data.
+            words.insert(words.end(), {0, 0, 0xFFFF, 0x0082, 0, 0});
+        }
         m_words.assign((words.size() + 1) / 2, 0);
         std::memcpy(m_words.data(), words.data(), words.size() * sizeof(WORD));
         m_dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
@@ -38,7 +50,8 @@ public:
     FontOnlyDialog& operator=(const FontOnlyDialog&) = delete;
 
     // At the system's DPI the dialog manager maps; at another, the base units are
-    // those of the dialog's font at that DPI.
+    // those of the dialog's font at that DPI. The probe keeps its own copy of the
+    // item rule, not the layer's, so that it stays a reference the layer is held to.
     RECT Map(int x, int y, int width, int height) const {
         RECT position{x, y, width, height};
         if (m_units.cx == 0) {
@@ -73,6 +86,8 @@ public:
         }
         ReleaseDC(nullptr, screen);
     }
+
+    HWND Handle() const { return m_dialog; }
 
 private:
     static INT_PTR CALLBACK Procedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -120,5 +135,24 @@ JsonObject DialogGeometry(HWND dialog, const TemplateData& dialogTemplate, int d
         .Add("client_actual", std::vector<int>{client.right, client.bottom})
         .Add("extra_controls", child != nullptr)
         .Add("controls", controls);
+    return answer;
+}
+
+DialogManagerMapping AskDialogManager(const TemplateData& dialogTemplate,
+                                      const std::vector<RECT>& items) {
+    const FontOnlyDialog dialog(dialogTemplate, items);
+    DialogManagerMapping answer;
+    RECT units{0, 0, 4, 8};
+    MapDialogRect(dialog.Handle(), &units);
+    answer.baseUnits = {units.right, units.bottom};
+    HWND child = GetWindow(dialog.Handle(), GW_CHILD);
+    for (const RECT& item : items) {
+        RECT edges{item.left, item.top, item.left + item.right, item.top + item.bottom};
+        MapDialogRect(dialog.Handle(), &edges);
+        answer.mapped.push_back({edges.left, edges.top, edges.right, edges.bottom});
+        answer.created.push_back(child != nullptr ? RectIn(child, dialog.Handle())
+                                                  : std::vector<int>{});
+        child = child != nullptr ? GetWindow(child, GW_HWNDNEXT) : nullptr;
+    }
     return answer;
 }

@@ -9,6 +9,7 @@
 //   read WINDOW                        caption, state and every control
 //   geometry TEMPLATE-ID WINDOW [DPI]  control rectangles against the template
 //   fit TEMPLATE-ID WINDOW [DPI]       static texts against their controls
+//   dialog-units TEMPLATE-ID           the layers' dialog-unit rules against the system's
 //   dpi-changed WINDOW DPI             sends WM_DPICHANGED as for a move to DPI
 //   keys WINDOW KEYS                   types KEYS into the window, e.g. alt+space
 //   click WINDOW ID                    clicks the middle of a control
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "tests/wine/probe/dialog_geometry.h"
+#include "tests/wine/probe/dialog_unit_rules.h"
 #include "tests/wine/probe/executable_resources.h"
 #include "tests/wine/probe/json_line.h"
 #include "tests/wine/probe/keyboard_input.h"
@@ -144,6 +146,13 @@ JsonObject Answer(const std::string& line) {
     }
     if (command == "fit") {
         return WithTemplate(words, &StaticTextFit);
+    }
+    if (command == "dialog-units") {
+        unsigned id = 0;
+        words >> id;
+        const std::optional<TemplateData> dialogTemplate = FindTemplateData(id);
+        return dialogTemplate ? DialogUnitRules(*dialogTemplate)
+                              : Error("no template " + std::to_string(id));
     }
     if (command == "keys") {
         std::string window;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/readout_text_font.h"
+#include "resources/readout_text_font.h"
 #include "tests/wine/probe/polling.h"
 #include "tests/wine/probe/window_reading.h"
 
@@ -188,21 +188,22 @@ JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate, int dp
     // the readout's, with a control ID, the smaller one; the fixed ones the template's,
     // unless one of the dialog's fixed texts does not fit its control in it.
     const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize, dpi);
-    // The room the widest readout line has, in the dialog units the dialog manager
+    // The room the readout's rule asks about, in the dialog units the dialog manager
     // derives from the template's font (the program's window is another process's,
-    // whose dialog units cannot be asked for).
+    // whose dialog units cannot be asked for). The probe scales by its own hand, not
+    // with the layer's dialog-unit rules, so that a fault there cannot hide here.
     const LONG averageWidth =
         (Extent(templateFont.Handle(), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx /
              26 +
          1) /
         2;
-    const LONG room = MulDiv(kWidestReadoutLineDialogUnits, averageWidth, 4);
-    const std::u16string widest(kWidestReadoutLine);
     const double readoutPoints =
-        ReadoutTextPointSize(dialogTemplate.fontPointSize, [&](double points) {
-            const Font candidate(dialogTemplate, points, dpi);
-            return Extent(candidate.Handle(), widest).cx <= room;
-        });
+        ReadoutTextPointSize(dialogTemplate.fontPointSize,
+                             [&](std::u16string_view line, int widthDialogUnits, double points) {
+                                 const Font candidate(dialogTemplate, points, dpi);
+                                 return Extent(candidate.Handle(), std::u16string(line)).cx <=
+                                        MulDiv(widthDialogUnits, averageWidth, 4);
+                             });
     const Font smaller(dialogTemplate, readoutPoints, dpi);
     std::vector<std::pair<HWND, bool>> texts;  // each static text, and whether it is the readout's
     bool fixedTextsFit = true;

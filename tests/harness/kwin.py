@@ -6,32 +6,30 @@ import os
 import select
 import shutil
 import subprocess
-import tempfile
 
-from gi.repository import Gio, GLib
-
-import dashmere_e2e as e2e
-import processes
-from weston import Client
+from harness import processes
+from harness.compositor import LoggedCompositor
 
 # Registered on the session bus once the workspace is up, after the socket.
 KWIN_SERVICE = "org.kde.KWin"
 
 
-class KWin:
+class KWin(LoggedCompositor):
     """kwin_wayland at `kwin_path`, run as a copy in `work_dir`.
 
     The installed binary carries a file capability, and some sandboxes refuse to
     exec such a file; a plain copy runs the same, as long as it keeps its name,
     by which it picks its own platform plugin."""
 
+    RUNTIME_PREFIX = "dashmere-kwin-"
+
     def __init__(self, kwin_path, type_keys_path, work_dir, size=(1280, 1024), timeout=30):
+        super().__init__()
         self.kwin_path = kwin_path
         self.type_keys_path = type_keys_path
         self.work_dir = work_dir
         self.size = size
         self.timeout = timeout
-        self.log = tempfile.TemporaryFile()
 
     def __enter__(self):
         self.work_dir.mkdir(parents=True, exist_ok=True)
@@ -42,23 +40,11 @@ class KWin:
         shutil.copyfile(self.kwin_path, staged)
         staged.chmod(0o755)
         staged.replace(kwin)
-        self.runtime_dir = tempfile.mkdtemp(prefix="dashmere-kwin-")  # mode 0700
-        self.socket = f"dashmere-{os.getpid()}"
+        self._make_runtime()
         os.mkdir(os.path.join(self.runtime_dir, "home"))
-        env = self._environment()
-        env.pop("WAYLAND_DISPLAY")
-        # Without the permission checks any client may bind the restricted
-        # interfaces, fake input among them.
-        env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
-        self.process = subprocess.Popen(
-            [str(kwin), "--virtual", "--no-lockscreen", "--no-global-shortcuts",
-             "--socket", self.socket, "--width", str(self.size[0]), "--height", str(self.size[1])],
-            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        socket_path = os.path.join(self.runtime_dir, self.socket)
-        self._ready = bool(e2e.wait_for(
-            lambda: self.process.poll() is None and os.path.exists(socket_path)
-            and self._owns(KWIN_SERVICE), self.timeout, 0.1))
+        self._start([str(kwin), "--virtual", "--no-lockscreen", "--no-global-shortcuts",
+                     "--socket", self.socket, "--width", str(self.size[0]), "--height", str(self.size[1])])
+        self._wait_ready(self.timeout, 0.1, lambda: self.owns(KWIN_SERVICE))
         self.keyboard = None
         if self._ready:
             self._ready = self._start_keyboard()
@@ -68,8 +54,7 @@ class KWin:
         if self.keyboard is not None:
             self.keyboard.stdin.close()
             processes.stop(self.keyboard, grace=5)
-        processes.stop(self.process)
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+        super().__exit__(*exc)
 
     def _start_keyboard(self):
         """Puts the fake input device in the seat before any window under test
@@ -86,37 +71,25 @@ class KWin:
         readable, _, _ = select.select([self.keyboard.stdout], [], [], timeout)
         return self.keyboard.stdout.readline().strip() if readable else None
 
-    def ready(self):
-        return self._ready
-
-    def log_text(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
-
-    def _owns(self, name):
-        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner", GLib.Variant("(s)", (name,)),
-                                   GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 5000, None)
-        return reply.unpack()[0]
+    def _server_environment(self):
+        env = super()._server_environment()
+        # Without the permission checks any client may bind the restricted
+        # interfaces, fake input among them.
+        env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
+        return env
 
     def _environment(self):
         """The compositor's and its clients' environment. kwin writes its
         settings on first start: a home of its own keeps the user's settings out
         of the run, and the run out of them."""
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        env = super()._environment()
         home = os.path.join(self.runtime_dir, "home")
-        env.update({"XDG_RUNTIME_DIR": self.runtime_dir, "WAYLAND_DISPLAY": self.socket,
-                    "XDG_CURRENT_DESKTOP": "KDE", "HOME": home,
+        env.update({"XDG_CURRENT_DESKTOP": "KDE", "HOME": home,
                     "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                     "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
                     "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
                     "XDG_CACHE_HOME": os.path.join(home, ".cache")})
         return env
-
-    def start(self, command, extra_env):
-        env = self._environment()
-        env.update(extra_env)
-        return Client(command, env)
 
     def type_keys(self, *keys):
         """Presses and releases `keys` in turn; whether the compositor took them.

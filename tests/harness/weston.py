@@ -2,79 +2,33 @@
 rendering so that screenshots have content, and a protocol log from which the
 tests see what the compositor received from each client."""
 
-import os
 import re
-import shutil
 import subprocess
-import tempfile
-import time
 
-import processes
+from harness.compositor import Compositor
 
 # A logged request: "client 0x55d0 rq ..." (weston 10), "client 0x55d0 (PID 42) rq ..." (14).
 _REQUEST_BY = r"client {}(?: \(PID \d+\))? rq "
 _TOPLEVEL_TITLE = re.compile(_REQUEST_BY.format("(0x[0-9a-f]+)") + r'xdg_toplevel@\d+\.set_title\("(.*)"\)')
 
 
-class Client:
-    """A process started on the compositor, with its stderr kept for inspection."""
-
-    def __init__(self, command, env):
-        self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
-
-    def stderr_text(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
-
-    def stop(self):
-        processes.stop(self.process, grace=5)
-
-
-class Weston:
+class Weston(Compositor):
     def __init__(self, log_path, width=1024, height=640):
         self.log_path = log_path
         self.size = (width, height)
 
     def __enter__(self):
         self.log_path.unlink(missing_ok=True)  # weston appends to it
-        self.runtime_dir = tempfile.mkdtemp(prefix="dashmere-wayland-")  # mode 0700
-        self.socket = f"dashmere-{os.getpid()}"
-        env = self._environment()
-        env.pop("WAYLAND_DISPLAY")
+        self._make_runtime()
         # --debug offers the screenshot protocol; the proto scope logs every request.
         self.process = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--use-pixman",
              f"--width={self.size[0]}", f"--height={self.size[1]}", f"--socket={self.socket}",
              "--no-config", "--idle-time=0", "--debug", "--logger-scopes=log,proto",
              f"--log={self.log_path}"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket_path = os.path.join(self.runtime_dir, self.socket)
-        deadline = time.monotonic() + 15
-        while not os.path.exists(socket_path) and self.process.poll() is None:
-            if time.monotonic() > deadline:
-                break
-            time.sleep(0.05)
-        self._ready = os.path.exists(socket_path) and self.process.poll() is None
+            env=self._server_environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._wait_ready(15, 0.05)
         return self
-
-    def __exit__(self, *exc):
-        processes.stop(self.process)
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
-
-    def ready(self):
-        return self._ready
-
-    def _environment(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
-        env.update({"XDG_RUNTIME_DIR": self.runtime_dir, "WAYLAND_DISPLAY": self.socket})
-        return env
-
-    def start(self, command, extra_env):
-        env = self._environment()
-        env.update(extra_env)
-        return Client(command, env)
 
     def log_text(self):
         try:

@@ -1,17 +1,16 @@
-"""Helpers for driving the real Dashmere program from outside, as a user's tools
-would: a private X server, the accessibility bus, datagrams on loopback."""
+"""The checks of an end-to-end run and their summary, the readout cases and their
+datagrams on loopback, the port, and the program under test on an X display."""
 
 import json
 import os
 import pathlib
-import signal
 import socket
 import struct
 import subprocess
 import tempfile
 import time
 
-import processes
+from harness import processes
 
 HERE = pathlib.Path(__file__).resolve().parent
 PORT = 40000
@@ -114,36 +113,6 @@ def wait_for(condition, timeout, interval=0.05):
         if time.monotonic() > deadline:
             return result
         time.sleep(interval)
-
-
-class Xvfb:
-    """A private X server, started by the suite's one starter, which returns only
-    once the server takes connections."""
-
-    STARTER = HERE.parent / "support" / "start-xvfb"
-
-    def __init__(self, screen="1280x1024x24"):
-        self.screen = screen
-
-    def __enter__(self):
-        started = subprocess.run([str(self.STARTER), self.screen], capture_output=True,
-                                 text=True, timeout=60)
-        if started.returncode != 0:
-            raise RuntimeError(f"Xvfb did not start: {started.stderr.strip()}")
-        self.display, pid = started.stdout.split()
-        self.pid = int(pid)
-        return self
-
-    def __exit__(self, *exc):
-        # Not our child (the starter has left): ended by signal, and gone when
-        # its socket is.
-        socket_path = pathlib.Path("/tmp/.X11-unix/X" + self.display.lstrip(":"))
-        try:
-            os.kill(self.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            return
-        if not wait_for(lambda: not socket_path.exists(), 10):
-            os.kill(self.pid, signal.SIGKILL)
 
 
 class Program:

@@ -11,8 +11,7 @@ import shutil
 import subprocess
 import tempfile
 
-import dashmere_e2e as e2e
-import processes
+from harness import e2e, processes
 
 # name: (XDG_CURRENT_DESKTOP or None, window manager's command or None)
 DESKTOPS = {

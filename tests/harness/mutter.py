@@ -3,17 +3,12 @@ directory and socket, one virtual monitor, and a keyboard driven through its
 remote-desktop interface on the session bus, as a remote-desktop server
 would drive it."""
 
-import os
-import shutil
-import subprocess
-import tempfile
 import time
 
 from gi.repository import Gio, GLib
 
-import dashmere_e2e as e2e
-import processes
-from weston import Client
+from harness.compositor import LoggedCompositor
+from harness.e2e import wait_for
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 REMOTE_DESKTOP_PATH = "/org/gnome/Mutter/RemoteDesktop"
@@ -23,57 +18,27 @@ KEYSYMS = {"Return": 0xFF0D, "KP_Enter": 0xFF8D, "Escape": 0xFF1B, "Tab": 0xFF09
            "Shift_L": 0xFFE1, "F10": 0xFFC7, "a": 0x61}
 
 
-class Mutter:
+class Mutter(LoggedCompositor):
+    RUNTIME_PREFIX = "dashmere-mutter-"
+
     def __init__(self, size="1280x1024", timeout=30):
+        super().__init__()
         self.size = size
         self.timeout = timeout
-        self.log = tempfile.TemporaryFile()
 
     def __enter__(self):
-        self.runtime_dir = tempfile.mkdtemp(prefix="dashmere-mutter-")  # mode 0700
-        self.socket = f"dashmere-{os.getpid()}"
-        env = self._environment()
-        env.pop("WAYLAND_DISPLAY")
-        self.process = subprocess.Popen(
-            ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", self.size,
-             "--wayland-display", self.socket],
-            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        socket_path = os.path.join(self.runtime_dir, self.socket)
+        self._make_runtime()
+        self._start(["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", self.size,
+                     "--wayland-display", self.socket])
         # The socket takes clients; the remote-desktop name is the last thing
         # mutter sets up, once its seat and monitor are there.
-        self._ready = bool(e2e.wait_for(
-            lambda: self.process.poll() is None and os.path.exists(socket_path)
-            and self._owns(REMOTE_DESKTOP), self.timeout, 0.1))
+        self._wait_ready(self.timeout, 0.1, lambda: self.owns(REMOTE_DESKTOP))
         return self
 
-    def __exit__(self, *exc):
-        processes.stop(self.process)
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
-
-    def ready(self):
-        return self._ready
-
-    def log_text(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
-
-    def _owns(self, name):
-        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner", GLib.Variant("(s)", (name,)),
-                                   GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 5000, None)
-        return reply.unpack()[0]
-
     def _environment(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
-        env.update({"XDG_RUNTIME_DIR": self.runtime_dir, "WAYLAND_DISPLAY": self.socket,
-                    "XDG_CURRENT_DESKTOP": "GNOME"})
+        env = super()._environment()
+        env["XDG_CURRENT_DESKTOP"] = "GNOME"
         return env
-
-    def start(self, command, extra_env):
-        env = self._environment()
-        env.update(extra_env)
-        return Client(command, env)
 
     def keyboard(self):
         """The seat's remote keyboard, once a key from it has reached the seat.
@@ -84,7 +49,7 @@ class Mutter:
         keyboard = RemoteKeyboard(self.bus)
         pressed = time.monotonic()
         keyboard.press("Shift_L")
-        arrived = e2e.wait_for(lambda: self._idle_ms() <= (time.monotonic() - pressed) * 1000, 10)
+        arrived = wait_for(lambda: self._idle_ms() <= (time.monotonic() - pressed) * 1000, 10)
         if not arrived:
             keyboard.close()
             raise RuntimeError("the remote keyboard's first key did not reach the seat")
