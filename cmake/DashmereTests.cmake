@@ -6,8 +6,10 @@
 # and slow besides, on the tests that take minutes; those are also the fuzzers'
 # (fuzz) and the layout check's (style).
 #
-# A folder of one kind is labelled where tests/CMakeLists.txt adds it; the folders
-# that mix kinds name the kind per test, through the two functions below.
+# The folders follow the kinds: tests/unit/, tests/window/ and tests/e2e/ (the
+# fuzzers' sources are in tests/unit/fuzz/). A folder whose tests come straight from
+# gtest_discover_tests is labelled where its parent adds it; the others name the kind
+# per test, through the two functions below.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)

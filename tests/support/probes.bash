@@ -1,4 +1,4 @@
-# Sourced by the shell tests (tests/reliability/x_session.bash) and the benchmarks
+# Sourced by the shell tests (tests/e2e/reliability/x_session.bash) and the benchmarks
 # (bench/run-program, bench/run-soak): a private Xvfb, what they read about a
 # process and about UDP port 40000, and bounded waits on those. Every wait takes
 # its bound in seconds and returns 1 when the bound passes first.
