@@ -26,6 +26,7 @@ std::optional<T> ReadLittleEndian(std::span<const std::byte> bytes, std::size_t 
 // The same from a record of fixed size, where the field's place is checked when
 // the program is compiled.
 template <typename T, std::size_t Offset, std::size_t Size>
-requires(Offset + sizeof(T) <= Size) T ReadLittleEndian(std::span<const std::byte, Size> record) {
+T ReadLittleEndian(std::span<const std::byte, Size> record) {
+    static_assert(Offset + sizeof(T) <= Size, "the field ends beyond the record");
     return *ReadLittleEndian<T>(std::span<const std::byte>(record), Offset);
 }

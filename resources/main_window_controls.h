@@ -86,11 +86,13 @@ constexpr bool IsWhole() {
         if (i > 0 && kMainWindowControls[i - 1].id >= control.id) {
             return false;
         }
-        if (const auto* line = std::get_if<ReadoutLine>(&control.shows)) {
+        // holds_alternative and get, not get_if: GCC 12 with -fsanitize=undefined does
+        // not take get_if's null check on a constant's address as a constant expression.
+        if (std::holds_alternative<ReadoutLine>(control.shows)) {
             if (control.kind != MainControlKind::StaticText) {
                 return false;
             }
-            ++lines.at(static_cast<std::size_t>(*line));
+            ++lines.at(static_cast<std::size_t>(std::get<ReadoutLine>(control.shows)));
         } else {
             if (control.kind == MainControlKind::StaticText) {
                 return false;

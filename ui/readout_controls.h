@@ -28,8 +28,9 @@ constexpr std::array<ReadoutControl<Part>, N> ControlsShowing() {
     std::array<ReadoutControl<Part>, N> controls{};
     std::size_t next = 0;
     for (const MainWindowControl& control : kMainWindowControls) {
-        if (const Part* part = std::get_if<Part>(&control.shows)) {
-            controls.at(next++) = {*part, control.id};
+        // No get_if, for GCC 12's sake: see IsWhole() in main_window_controls.h.
+        if (std::holds_alternative<Part>(control.shows)) {
+            controls.at(next++) = {std::get<Part>(control.shows), control.id};
         }
     }
     return controls;
