@@ -18,18 +18,15 @@
 
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
+#include "tests/e2e/check/check_program.h"
 #include "tests/e2e/check/loopback_sender.h"
 #include "tests/support/running_program.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr auto kStartTimeout = 20s;
-constexpr auto kRunTimeout = 30s;
-const std::string kCheck = DASHMERE_CHECK_EXECUTABLE;
-const std::string kListening = "Listening on 0.0.0.0:40000";
 
 // The datagram whose readout the tests look for: Speed 10 m/s, car "AB" + U+00E9.
 std::vector<std::byte> GaugeDatagram(std::size_t size) {
@@ -51,20 +48,6 @@ std::unique_ptr<RunningProgram> StartCheck(const std::vector<std::string>& argum
     EXPECT_TRUE(check->Started());
     EXPECT_TRUE(check->WaitForOutput(kListening, kStartTimeout)) << check->OutputSoFar();
     return check;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The report's row for `sender`.

@@ -13,34 +13,22 @@
 
 #include <unistd.h>
 
+#include "tests/e2e/check/check_program.h"
 #include "tests/e2e/check/loopback_sender.h"
 #include "tests/support/running_program.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
-constexpr auto kRunTimeout = 30s;
-const std::string kCheck = DASHMERE_CHECK_EXECUTABLE;
 const std::string kTcpdump = DASHMERE_TCPDUMP;
 const std::string kTshark = DASHMERE_TSHARK;
-const std::string kListening = "Listening on 0.0.0.0:40000";
 
 // Header, IPv4 and UDP headers in front of each payload in the capture.
 constexpr std::size_t kFileHeader = 24;
 constexpr std::size_t kRecordOverhead = 16 + 20 + 8;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::string Contents(const fs::path& path) {
     std::string text(fs::file_size(path), '\0');

@@ -9,6 +9,7 @@
 
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ std::vector<std::byte> Datagram(const GaugePacket& packet) {
 void Add(SenderTally& tally, const SenderAddress& sender, const std::vector<std::byte>& payload,
          Time when = Time{}) {
     tally.Add(sender, payload.size(), payload, when);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 struct SizeCase {
