@@ -52,14 +52,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_IM_MODULE")) {
         qputenv("QT_IM_MODULE", "none");
     }
-    // The toolkit's own event loop wakes for the poll timer at about half the cost of
-    // the GLib one, which only matters to GTK-based plug-ins the window has no use for
-    // (measured with bench/run-instructions: 0.44 against 0.24 M instructions a second
-    // when idle). The toolkit takes any value as "no GLib"; an empty QT_NO_GLIB, set on
-    // purpose, keeps GLib.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
-        qputenv("QT_NO_GLIB", "1");
-    }
 
     // The program takes no command line: the toolkit hears only the program's name,
     // so that none of its own options (-style, -reverse, -platform ...) applies.
