@@ -2,7 +2,6 @@
 // loopback addresses. These tests hold the port: ctest runs them one at a time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -26,7 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // The datagram whose readout the tests look for: Speed 10 m/s, car "AB" + U+00E9.
 std::vector<std::byte> GaugeDatagram(std::size_t size) {

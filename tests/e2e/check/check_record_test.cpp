@@ -2,7 +2,6 @@
 // recording that cannot go on. These tests hold port 40000.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -21,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 const std::string kTcpdump = DASHMERE_TCPDUMP;
 const std::string kTshark = DASHMERE_TSHARK;
