@@ -126,9 +126,8 @@ void CDashmereDlg::OnTimer(UINT_PTR id) {
 }
 
 void CDashmereDlg::Tick() {
-    const std::optional<GaugePacket> packet =
-        PollGaugePacket(m_socket, m_senderAddress, m_senderPort);
-    if (packet) {
+    DrainGaugeReceiver(m_socket, m_backlog, m_senderAddress, m_senderPort);
+    if (const std::optional<GaugePacket> packet = m_backlog.Next()) {
         Show(FormatGaugeReadout(*packet));
     }
 }
