@@ -1,0 +1,52 @@
+"""The real program under a real X server, fed by senders of every rate, read
+through the accessibility bus: at up to 100 datagrams a second every datagram is
+shown, in order; at any faster rate, and under a flood of wrong-sized datagrams,
+the readout stays within 100 ms of the newest 92-byte datagram and, once the
+sender stops, shows the last one sent.
+
+Usage: dbus-run-session -- /usr/bin/python3 sender_rates.py PATH-TO-DASHMERE"""
+
+import sys
+
+from harness import atspi_read, e2e, rates
+from harness.xvfb import Xvfb
+
+
+class Rewrites:
+    """How often the window's labels were rewritten since the last reset."""
+
+    def __init__(self, changes):
+        self._changes = changes
+
+    def reset(self):
+        self._changes.pump()
+        self._changes.counts.clear()
+
+    def count(self):
+        return sum(self._changes.pump().values())
+
+
+def main(program_path):
+    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
+    if e2e.failures:
+        return e2e.summary()
+    atspi_read.start_registry()
+    with Xvfb() as x:
+        program = e2e.Program(program_path, x.display)
+        try:
+            if program.window_id() is None:
+                e2e.check(False, "the main window maps")
+                return e2e.summary()
+            window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
+            if not e2e.check(window is not None, "the main window is on the accessibility bus"):
+                return e2e.summary()
+            time_label = next(child for child in window if child.getRoleName() == "label")
+            with atspi_read.NameChanges() as changes:
+                rates.check_every_rate(lambda: rates.shown_time(time_label.name), Rewrites(changes))
+        finally:
+            program.stop()
+    return e2e.summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
