@@ -57,6 +57,8 @@ def common_rows():
     yield "idle, % of a core (program + X)", "idle_total_pct"
     yield "  of which the program", "idle_program_pct"
     yield "  of which the X server", "idle_x_pct"
+    yield "flood of 96-byte datagrams, % of a core", "flood_total_pct"
+    yield "  of which the program", "flood_program_pct"
     yield "exec to window mapped, ms", "exec_mapped_ms"
     yield "  the program's CPU time by then, ms", "exec_mapped_cpu_ms"
     yield "exec to first complete picture, ms", "exec_picture_ms"

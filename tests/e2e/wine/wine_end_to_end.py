@@ -1,7 +1,7 @@
 """The Windows build end to end: dashmere.exe, cross-built with mingw-w64, under Wine
 on a private X server with a fresh Wine prefix, read from outside by a small Windows
-helper (probe/) as a user's tools would. The cases are those of the Linux end-to-end
-test (tests/harness/readout_cases.json); the geometry and the strings come from the
+helper (probe/) as a user's tools would. The cases and the senders of every rate are
+those of the Linux end-to-end tests (tests/harness/readout_cases.json, rates.py); the geometry and the strings come from the
 program's own resource table, compiled into the helper.
 
 The whole run is at 96 DPI; then the program starts again at 120, 144 and 192 DPI
@@ -20,7 +20,7 @@ import pathlib
 import sys
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-from harness import e2e  # noqa: E402
+from harness import e2e, rates  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
 from wine_about import about_checks  # noqa: E402
@@ -54,7 +54,11 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
         if not ok:
             print("     got", readout(probe.ask("read", main)))
 
+    # Senders of every rate; the cases' last datagram then shows again.
+    rates.check_every_rate(lambda: rates.shown_time(readout(probe.ask("read", main))[0][0]))
     last = cases["cases"][-1]
+    e2e.send(e2e.encode(last["packet"]))
+    check(e2e.wait_for(lambda: shows(probe, main, last), 5), f"shows again: {last['name']}")
     long_id = 1002 + last["texts"].index(max(last["texts"], key=len))
     text_fit_checks(probe, MAIN_TEMPLATE, main, long_id)
 
