@@ -59,8 +59,9 @@ def main(program, plugin_dir):
     # (what is set, what the line must say, what it must not say); the copy lacking
     # libraries is started where the environment names QT_QPA_PLATFORM=xcb. The
     # loader lists the libraries in the order of the plugin's entries.
-    lacks = re.compile(f'the platform plugin "xcb" needs ({absent[0]} and {absent[1]}|'
-                       f'{absent[1]} and {absent[0]}), which are not installed$'.replace(".", r"\."))
+    first, second = (re.escape(name) for name in absent)
+    lacks = re.compile(f'the platform plugin "xcb" needs ({first} and {second}|'
+                       f'{second} and {first}), which are not installed$')
     cases = [
         ("a plugin that needs two missing libraries",
          {"QT_QPA_PLATFORM": "xcb", "DISPLAY": unreachable}, lacks, None),
@@ -103,7 +104,8 @@ def main(program, plugin_dir):
     # (what is set, which program, what one of the toolkit's lines says, the last line)
     asked = [
         ("QT_DEBUG_PLUGINS=1", {"QT_DEBUG_PLUGINS": "1", "QT_QPA_PLATFORM": "xcb",
-                                "DISPLAY": unreachable}, lacking, ": cannot open shared object file", lacks),
+                                "DISPLAY": unreachable},
+         lacking, ": cannot open shared object file", lacks),
         ("QT_LOGGING_RULES", {"QT_LOGGING_RULES": "qt.qpa.xcb.warning=true",
                               "DISPLAY": unreachable}, program,
          "could not connect to display", f"cannot connect to the X11 display {unreachable}"),
