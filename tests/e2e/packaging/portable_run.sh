@@ -9,7 +9,10 @@ set -uo pipefail
 bundle=$1
 shift
 companions=("$@")
-app_id=io.github.dashmere.Dashmere
+# The menu entry the folder carries is named by the application id.
+entries=("$bundle"/share/applications/*.desktop)
+app_id=$(basename "${entries[0]}" .desktop)
+icon_name=$(sed -n 's/^Icon=//p' "$bundle/share/applications/$app_id.desktop")
 # Copied in beside this script, as the system has no checkout.
 source /tmp/checks.bash
 
@@ -34,7 +37,7 @@ rm -rf "$HOME"
 mkdir -p "$HOME"
 unset XDG_DATA_HOME
 entry=$HOME/.local/share/applications/$app_id.desktop
-icon=$HOME/.local/share/icons/hicolor/scalable/apps/dashmere.svg
+icon=$HOME/.local/share/icons/hicolor/scalable/apps/$icon_name.svg
 check "install-desktop-entry exits 0" "$bundle/install-desktop-entry"
 check "install-desktop-entry writes the menu entry" test -f "$entry"
 check "install-desktop-entry copies the icon" test -f "$icon"
@@ -120,5 +123,8 @@ fi
 check "install-desktop-entry --remove exits 0" "$bundle/install-desktop-entry" --remove
 check "--remove removes the menu entry" test ! -e "$entry"
 check "--remove removes the icon" test ! -e "$icon"
+# The home was empty: the folders of the entry and the icons were made for them.
+check "--remove leaves no folder it made" \
+    test ! -e "$HOME/.local/share/applications" -a ! -e "$HOME/.local/share/icons"
 
 exit $((failures > 0))
