@@ -87,7 +87,7 @@ package_list=$bundle/system-packages.txt
 check "the tarball carries system-packages.txt" test -f "$package_list"
 for distribution in "Debian, Ubuntu" Fedora Arch openSUSE; do
     check "system-packages.txt has a line for $distribution" \
-        grep -q "^$distribution: .* install .*[a-z]" "$package_list"
+        grep -Eq "^$distribution: +sudo [a-z]+ .*[a-z]" "$package_list"
 done
 read -ra debian_packages < <(sed -n 's/^Debian, Ubuntu: *sudo apt install //p' "$package_list")
 read -ra base_packages < <(sed -n "s/^Base (Debian's names): //p" "$package_list")
