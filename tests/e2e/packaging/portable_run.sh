@@ -32,6 +32,21 @@ missing=$(unresolved)
 [[ -z $missing ]] || echo "$missing"
 check "every library the bundle needs is found (ldd)" test -z "$missing"
 
+# A copy that lacks a library its X11 plugin needs says which, in one line.
+lacking=/tmp/portable-lacking
+rm -rf "$lacking"
+cp -a "$bundle" "$lacking"
+rm -f "$lacking/lib/libxkbcommon-x11.so.0"
+QT_QPA_PLATFORM=xcb DISPLAY=:0 timeout 30 "$lacking/dashmere" >/tmp/lacking.out 2>&1
+status=$?
+reason='the platform plugin "xcb" needs libxkbcommon-x11.so.0, which is not installed'
+says_missing() {
+    [[ $status -eq 1 && $(cat /tmp/lacking.out) == "dashmere: cannot open a window: $reason" ]]
+}
+check "without libxkbcommon-x11.so.0 it says that the X11 plugin needs it (exit $status)" says_missing
+says_missing || cat /tmp/lacking.out
+rm -rf "$lacking"
+
 export HOME=/tmp/portable-home
 rm -rf "$HOME"
 mkdir -p "$HOME"
