@@ -33,8 +33,8 @@ contents() { (cd "$1" && find . -mindepth 1 | grep -v '/mimeinfo\.cache$' | sort
 # EXPECTED_LEFT (relative, space-separated) to be all that is left.
 run_case() {
     local name=$1 folders=$2 installs=$3 data_folder=$4 user_file=$5 expected=$6
-    local home=$work/home-$RANDOM$RANDOM folder data status=0
-    mkdir -p "$home"
+    local home folder data status=0
+    home=$(mktemp -d "$work/$name.XXXXXX")
     for folder in $folders; do
         mkdir -p "$home/$folder"
     done
