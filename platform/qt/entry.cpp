@@ -5,32 +5,45 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/common/run_application.h"
 #include "platform/qt/held_back_stderr.h"
+#include "platform/qt/platform_plugin_problem.h"
 #include "platform/qt/startup_failure.h"
 
 namespace {
 
 // Until the toolkit has a display, what it says is held back: if it cannot get one,
-// the user gets one line saying why instead of its messages and an abort.
+// the user gets one line saying why instead of its messages and an abort. A user who
+// asks for the toolkit's diagnostics gets them as well, as they come.
 std::vector<ToolkitMessage>* g_startupMessages = nullptr;
-HeldBackStderr* g_heldBackStderr = nullptr;
+std::optional<HeldBackStderr>* g_heldBackStderr = nullptr;
+QtMessageHandler g_toolkitHandler = nullptr;
 
 DisplaySettings DisplaysFromEnvironment() {
     return {qEnvironmentVariable("DISPLAY").toStdString(),
             qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()};
 }
 
+// Plugin debugging and logging rules are how the toolkit's messages are asked for.
+bool ToolkitDiagnosticsAskedFor() {
+    return !qEnvironmentVariableIsEmpty("QT_DEBUG_PLUGINS") ||
+           !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+}
+
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
     g_startupMessages->push_back(
         {context.category != nullptr ? context.category : "default", message.toStdString()});
+    if (!g_heldBackStderr->has_value()) {
+        g_toolkitHandler(type, context, message);
+    }
     if (type == QtFatalMsg) {
-        g_heldBackStderr->Release();
-        const std::string reason =
-            StartupFailureReason(*g_startupMessages, DisplaysFromEnvironment());
+        g_heldBackStderr->reset();
+        const std::string reason = StartupFailureReason(
+            *g_startupMessages, DisplaysFromEnvironment(), PlatformPluginProblem);
         std::fprintf(stderr, DASHMERE_PROGRAM_NAME ": cannot open a window: %s\n", reason.c_str());
         std::_Exit(EXIT_FAILURE);
     }
@@ -62,13 +75,16 @@ int main(int argc, char** argv) {
     char* toolkitArgv[] = {programName, nullptr};
 
     std::vector<ToolkitMessage> startupMessages;
-    HeldBackStderr heldBackStderr;
+    std::optional<HeldBackStderr> heldBackStderr;
+    if (!ToolkitDiagnosticsAskedFor()) {
+        heldBackStderr.emplace();
+    }
     g_startupMessages = &startupMessages;
     g_heldBackStderr = &heldBackStderr;
-    const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+    g_toolkitHandler = qInstallMessageHandler(StartupMessageHandler);
     QApplication toolkit(toolkitArgc, toolkitArgv);
-    qInstallMessageHandler(previous);
-    heldBackStderr.Release();
+    qInstallMessageHandler(g_toolkitHandler);
+    heldBackStderr.reset();
     g_startupMessages = nullptr;
     g_heldBackStderr = nullptr;
     // Lets docks and task bars match the window with the installed desktop entry.

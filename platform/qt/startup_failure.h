@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The displays the program was pointed at: the values of DISPLAY and
 // WAYLAND_DISPLAY, empty where unset.
@@ -17,8 +21,21 @@ struct ToolkitMessage {
     std::string text;
 };
 
+// Why a platform plugin the toolkit found could not be loaded: the libraries it
+// needs that this system lacks, or else the dynamic loader's error.
+struct PluginLoadProblem {
+    std::vector<std::string> missingLibraries;
+    std::string loaderError;
+};
+
+// Looks into why the platform plugin with a key ("xcb") did not load; nothing when
+// it cannot tell.
+using PluginLoadInquiry = std::function<std::optional<PluginLoadProblem>(std::string_view key)>;
+
 // Why the toolkit could not start, in one line for the user, from what it said
-// while it tried (its messages in order, the fatal one last): no display at all, a
-// display that is named but cannot be reached, or else the toolkit's own reason.
+// while it tried (its messages in order, the fatal one last): a platform plugin
+// that did not load and why (as `inquire` finds out), no display at all, a display
+// that is named but cannot be reached, or else the toolkit's own reason.
 std::string StartupFailureReason(std::span<const ToolkitMessage> messages,
-                                 const DisplaySettings& displays);
+                                 const DisplaySettings& displays,
+                                 const PluginLoadInquiry& inquire = {});

@@ -9,7 +9,10 @@ set -uo pipefail
 bundle=$1
 shift
 companions=("$@")
-app_id=io.github.dashmere.Dashmere
+# The menu entry the folder carries is named by the application id.
+entries=("$bundle"/share/applications/*.desktop)
+app_id=$(basename "${entries[0]}" .desktop)
+icon_name=$(sed -n 's/^Icon=//p' "$bundle/share/applications/$app_id.desktop")
 # Copied in beside this script, as the system has no checkout.
 source /tmp/checks.bash
 
@@ -29,12 +32,27 @@ missing=$(unresolved)
 [[ -z $missing ]] || echo "$missing"
 check "every library the bundle needs is found (ldd)" test -z "$missing"
 
+# A copy that lacks a library its X11 plugin needs says which, in one line.
+lacking=/tmp/portable-lacking
+rm -rf "$lacking"
+cp -a "$bundle" "$lacking"
+rm -f "$lacking/lib/libxkbcommon-x11.so.0"
+QT_QPA_PLATFORM=xcb DISPLAY=:0 timeout 30 "$lacking/dashmere" >/tmp/lacking.out 2>&1
+status=$?
+reason='the platform plugin "xcb" needs libxkbcommon-x11.so.0, which is not installed'
+says_missing() {
+    [[ $status -eq 1 && $(cat /tmp/lacking.out) == "dashmere: cannot open a window: $reason" ]]
+}
+check "without libxkbcommon-x11.so.0 it says that the X11 plugin needs it (exit $status)" says_missing
+says_missing || cat /tmp/lacking.out
+rm -rf "$lacking"
+
 export HOME=/tmp/portable-home
 rm -rf "$HOME"
 mkdir -p "$HOME"
 unset XDG_DATA_HOME
 entry=$HOME/.local/share/applications/$app_id.desktop
-icon=$HOME/.local/share/icons/hicolor/scalable/apps/dashmere.svg
+icon=$HOME/.local/share/icons/hicolor/scalable/apps/$icon_name.svg
 check "install-desktop-entry exits 0" "$bundle/install-desktop-entry"
 check "install-desktop-entry writes the menu entry" test -f "$entry"
 check "install-desktop-entry copies the icon" test -f "$icon"
@@ -120,5 +138,8 @@ fi
 check "install-desktop-entry --remove exits 0" "$bundle/install-desktop-entry" --remove
 check "--remove removes the menu entry" test ! -e "$entry"
 check "--remove removes the icon" test ! -e "$icon"
+# The home was empty: the folders of the entry and the icons were made for them.
+check "--remove leaves no folder it made" \
+    test ! -e "$HOME/.local/share/applications" -a ! -e "$HOME/.local/share/icons"
 
 exit $((failures > 0))

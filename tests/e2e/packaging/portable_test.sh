@@ -18,20 +18,10 @@ source "$here/checks.bash"
 mirror=${DASHMERE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 releases=(bookworm trixie)
 
-# What a user's desktop surely has, and nothing of the toolkit: the graphics
-# dispatch libraries, the X client libraries with the X extensions built beside
-# them, the Wayland client libraries, fontconfig, freetype, the bus client and a
-# font. Then Xvfb and xdotool for the test. (The C and C++ runtimes are in the
-# base system.)
-packages=(
-    libgl1 libegl1 libopengl0
-    libx11-6 libx11-xcb1 libsm6 libice6
-    libxcb1 libxcb-glx0 libxcb-randr0 libxcb-render0 libxcb-shape0 libxcb-shm0
-    libxcb-sync1 libxcb-xfixes0 libxcb-xkb1
-    libwayland-client0 libwayland-cursor0 libwayland-egl1
-    libfontconfig1 libfreetype6 libdbus-1-3 fonts-dejavu-core
-    xvfb xdotool
-)
+# The clean systems get what the tarball's system-packages.txt names for Debian,
+# and nothing of the toolkit; then Xvfb and xdotool for the test. (The C and C++
+# runtimes are in the base system.)
+test_tools=(xvfb xdotool)
 
 require_root "debootstrap and chroot need root"
 if [[ $tarball != /* ]]; then
@@ -64,6 +54,7 @@ bundle=$unpacked/$name
 check "the tarball holds one folder, $name" test "$(ls -A "$unpacked")" = "$name"
 
 # Each file's NEEDED entries: bundled in lib/, or one of the system's libraries.
+declare -A system_sonames=()
 mapfile -t patterns < <(sed -n 's/^\([^#][^[:space:]]*\).*/\1/p' "$system_libraries")
 is_system_library() {
     local pattern
@@ -77,12 +68,49 @@ mapfile -d '' elf_files < <(find "$bundle" -type f \( -name '*.so*' -o -perm -u+
 leaks=()
 for file in "${elf_files[@]}"; do
     while read -r soname; do
-        [[ -f $bundle/lib/$soname ]] || is_system_library "$soname" ||
+        if [[ -f $bundle/lib/$soname ]]; then
+            continue
+        elif is_system_library "$soname"; then
+            system_sonames[$soname]=1
+        else
             leaks+=("${file#"$bundle"/} needs $soname")
+        fi
     done < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 done
 ((${#leaks[@]} == 0)) || printf '     %s\n' "${leaks[@]}"
 check "every library the ${#elf_files[@]} files need is bundled or a system one" test ${#leaks[@]} -eq 0
+
+# system-packages.txt names, on a line per distribution, the packages those system
+# libraries come from: on Debian, each is in a package of its Debian line (as dpkg
+# on this machine says) or of its base line.
+package_list=$bundle/system-packages.txt
+check "the tarball carries system-packages.txt" test -f "$package_list"
+for distribution in "Debian, Ubuntu" Fedora Arch openSUSE; do
+    check "system-packages.txt has a line for $distribution" \
+        grep -Eq "^$distribution: +sudo [a-z]+ .*[a-z]" "$package_list"
+done
+read -ra debian_packages < <(sed -n 's/^Debian, Ubuntu: *sudo apt install //p' "$package_list")
+read -ra base_packages < <(sed -n "s/^Base (Debian's names): //p" "$package_list")
+listed=" ${debian_packages[*]} ${base_packages[*]} "
+# dpkg -S: "libc6:amd64: /lib/...", or "a, b: /usr/lib/..." for a file of two.
+owners() { dpkg -S "*/$1" 2>/dev/null | sed 's/: \/.*//; s/, /\n/g' | sed 's/:.*//' | sort -u; }
+unlisted=()
+for soname in "${!system_sonames[@]}"; do
+    mapfile -t from < <(owners "$soname")
+    found=false
+    for package in "${from[@]}"; do
+        [[ $listed == *" $package "* ]] && found=true
+    done
+    $found || unlisted+=("$soname, from ${from[*]:-no package this machine has}")
+done
+((${#unlisted[@]} == 0)) || printf '     %s\n' "${unlisted[@]}"
+check "system-packages.txt names the packages of the ${#system_sonames[@]} system libraries needed" \
+    test ${#unlisted[@]} -eq 0
+if ((${#debian_packages[@]} == 0)); then
+    echo "FAIL system-packages.txt names no Debian packages to make the clean systems with"
+    exit 1
+fi
+packages=("${debian_packages[@]}" "${test_tools[@]}")
 glibc=$(for file in "${elf_files[@]}"; do objdump -T "$file"; done |
     grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n 1)
 cxx=$(for file in "${elf_files[@]}"; do objdump -T "$file"; done |

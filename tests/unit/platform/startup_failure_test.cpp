@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -76,5 +79,73 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReasonCase>& tested) {
         return std::string(tested.param.name);
     });
+
+// What the toolkit says when a plugin it found would not load, and what looking
+// into it found.
+struct PluginCase {
+    const char* name;
+    std::vector<ToolkitMessage> messages;
+    std::optional<PluginLoadProblem> problem;
+    const char* expected;
+};
+
+class PluginLoadFailureTest : public testing::TestWithParam<PluginCase> {};
+
+TEST_P(PluginLoadFailureTest, NamesWhatThePluginLacks) {
+    const PluginCase& c = GetParam();
+    std::vector<std::string> asked;
+    const std::string reason =
+        StartupFailureReason(c.messages, {":0", ""}, [&](std::string_view key) {
+            asked.emplace_back(key);
+            return c.problem;
+        });
+    EXPECT_EQ(reason, c.expected);
+    EXPECT_EQ(asked, std::vector<std::string>{"xcb"});
+}
+
+const std::vector<ToolkitMessage> kXcbFailed{kXcbNotLoaded, kNoPluginStarted};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PluginLoadFailureTest,
+    testing::Values(
+        PluginCase{"OneLibraryMissing", kXcbFailed, PluginLoadProblem{{"libxcb-cursor.so.0"}, ""},
+                   "the platform plugin \"xcb\" needs libxcb-cursor.so.0, which is not installed"},
+        PluginCase{"ThreeLibrariesMissing", kXcbFailed,
+                   PluginLoadProblem{{"libxcb-cursor.so.0", "libSM.so.6", "libICE.so.6"}, ""},
+                   "the platform plugin \"xcb\" needs libxcb-cursor.so.0, libSM.so.6 and "
+                   "libICE.so.6, which are not installed"},
+        PluginCase{"LoaderErrorFirstLine", kXcbFailed,
+                   PluginLoadProblem{{}, "/p/libqxcb.so: undefined symbol: _ZN1x\nmore"},
+                   "the platform plugin \"xcb\" cannot be loaded: /p/libqxcb.so: undefined "
+                   "symbol: _ZN1x"},
+        // The toolkit's own words when looking finds nothing, or nothing wrong.
+        PluginCase{"NothingFound", kXcbFailed, std::nullopt,
+                   "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was "
+                   "found."},
+        PluginCase{"LoadsAfterAll", kXcbFailed, PluginLoadProblem{},
+                   "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was "
+                   "found."},
+        // A plugin that cannot load never reached its display.
+        PluginCase{"BeforeTheDisplay",
+                   {{"qt.qpa.wayland", "Failed to create wl_display (No such file or directory)"},
+                    kXcbNotLoaded,
+                    kNoPluginStarted},
+                   PluginLoadProblem{{"libxkbcommon-x11.so.0"}, ""},
+                   "the platform plugin \"xcb\" needs libxkbcommon-x11.so.0, which is not "
+                   "installed"}),
+    [](const testing::TestParamInfo<PluginCase>& tested) {
+        return std::string(tested.param.name);
+    });
+
+TEST(PluginLoadFailureTest, NoPluginNameNoQuestion) {
+    bool asked = false;
+    const std::vector<ToolkitMessage> messages{
+        {"qt.qpa.plugin", "Could not load the Qt platform plugin \"xcb"}, kNoPluginStarted};
+    StartupFailureReason(messages, {}, [&](std::string_view) {
+        asked = true;
+        return std::optional<PluginLoadProblem>{};
+    });
+    EXPECT_FALSE(asked);
+}
 
 }  // namespace
