@@ -200,11 +200,11 @@ std::string IPv6Note(const SenderTally& tally, const CheckSetting& setting) {
     for (const std::string& address : setting.localAddresses) {
         addresses += (addresses.empty() ? "" : ", ") + address;
     }
-    std::string text =
-        Plural(ipv6.count, "datagram", "datagrams") + " came over IPv6 (from " + from +
-        "), to [::]:" + kPort +
-        ".\n"
-        "The window listens on IPv4 only and does not receive them. Aim the sender at ";
+    std::string text = Plural(ipv6.count, "datagram", "datagrams") + " came over IPv6 (from " +
+                       from + "), to [::]:" + kPort +
+                       ".\n"
+                       "The window listens on IPv4 only and does not receive " +
+                       (ipv6.count == 1 ? "it" : "them") + ". Aim the sender at ";
     if (loopback) {
         text += "127.0.0.1 instead of ::1 or \"localhost\"";
     } else {
