@@ -19,6 +19,7 @@
 #include "companions/check/firewall_state.h"
 #include "companions/check/port_holder.h"
 #include "companions/check/udp_listener.h"
+#include "companions/common/owned_descriptor.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ namespace fs = std::filesystem;
 class BoundSocket {
 public:
     BoundSocket(int family, bool loopback, std::uint16_t port = 0) {
-        m_descriptor = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_socket = OwnedDescriptor(socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int descriptor = Descriptor();
         sockaddr_storage storage{};
         socklen_t length = 0;
         if (family == AF_INET) {
@@ -47,19 +49,15 @@ public:
             length = sizeof address;
         }
         auto* generic = reinterpret_cast<sockaddr*>(&storage);
-        if (m_descriptor >= 0 && bind(m_descriptor, generic, length) == 0 &&
-            getsockname(m_descriptor, generic, &length) == 0) {
+        if (descriptor >= 0 && bind(descriptor, generic, length) == 0 &&
+            getsockname(descriptor, generic, &length) == 0) {
             m_port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in&>(storage).sin_port
                                              : reinterpret_cast<sockaddr_in6&>(storage).sin6_port);
         }
     }
     BoundSocket(const BoundSocket&) = delete;
     BoundSocket& operator=(const BoundSocket&) = delete;
-    ~BoundSocket() {
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-    }
+    ~BoundSocket() = default;
 
     std::uint16_t Port() const { return m_port; }
 
@@ -69,13 +67,15 @@ public:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(port);
         const std::vector<std::byte> datagram(size, std::byte{0x42});
-        return sendto(m_descriptor, datagram.data(), datagram.size(), 0,
+        return sendto(Descriptor(), datagram.data(), datagram.size(), 0,
                       reinterpret_cast<const sockaddr*>(&to),
                       sizeof to) == static_cast<ssize_t>(size);
     }
 
 private:
-    int m_descriptor = -1;
+    int Descriptor() const { return static_cast<int>(m_socket.Get()); }
+
+    OwnedDescriptor m_socket{OwnedDescriptor::kNone};
     std::uint16_t m_port = 0;
 };
 
@@ -137,11 +137,8 @@ TEST(UdpListener, TellsDatagramsThatCameOverIPv6) {
     auto opened = UdpListener::Open(port);
     ASSERT_TRUE(std::holds_alternative<UdpListener>(opened));
     auto& listener = std::get<UdpListener>(opened);
-    const int sender = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (sender < 0 || !listener.ListensOnIPv6()) {
-        if (sender >= 0) {
-            close(sender);
-        }
+    const OwnedDescriptor sender(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (sender.Get() == OwnedDescriptor::kNone || !listener.ListensOnIPv6()) {
         GTEST_SKIP() << "no IPv6 on this machine";
     }
     sockaddr_in6 to{};
@@ -149,10 +146,8 @@ TEST(UdpListener, TellsDatagramsThatCameOverIPv6) {
     to.sin6_addr = in6addr_loopback;
     to.sin6_port = htons(port);
     const std::vector<std::byte> datagram(92, std::byte{1});
-    const bool sent = sendto(sender, datagram.data(), datagram.size(), 0,
-                             reinterpret_cast<const sockaddr*>(&to), sizeof to) == 92;
-    close(sender);
-    if (!sent) {
+    if (sendto(static_cast<int>(sender.Get()), datagram.data(), datagram.size(), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to) != 92) {
         GTEST_SKIP() << "no IPv6 loopback on this machine";
     }
     std::vector<std::byte> buffer(kListenerBufferSize);
