@@ -79,7 +79,7 @@ Listened Listen(const CheckOptions& options, UdpListener& listener,
         }
     };
     std::printf("%s\n", FormatListeningLine(listenFor).c_str());
-    shown(std::fflush(stdout) == 0);
+    shown(std::fflush(stdout) == 0 && std::ferror(stdout) == 0);
 
     CheckLoopSettings settings;
     if (listenFor) {
