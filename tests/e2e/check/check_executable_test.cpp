@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "companions/common/owned_descriptor.h"
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
 #include "tests/e2e/check/check_program.h"
@@ -208,6 +209,7 @@ TEST(CheckExecutable, WhenNothingArrivesGivesTheChecklist) {
         {"TimeRunsOut", {"--seconds", "0.5"}, 0, "Listened on 0.0.0.0:40000 for 0.5 s."},
         {"CtrlC", {"--seconds", "0"}, SIGINT, ", until interrupted."},
         {"Terminated", {"--seconds", "600"}, SIGTERM, ", until interrupted."},
+        {"TerminalClosed", {"--seconds", "600"}, SIGHUP, ", until interrupted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,9 +221,10 @@ TEST(CheckExecutable, WhenNothingArrivesGivesTheChecklist) {
         EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
         EXPECT_TRUE(Contains(result.out, c.firstLine + "\n\nNothing arrived on UDP port 40000 in "))
             << result.out;
+        // Which firewall commands apply depends on the machine (unit tests cover each).
         for (const char* advice :
-             {"127.0.0.1 when it runs here", "sudo ufw allow Dashmere", "sudo ufw allow 40000/udp",
-              "sudo firewall-cmd --add-service=dashmere", "3. No other program is on the port"}) {
+             {"127.0.0.1 when it runs here", "2. The firewall lets UDP port 40000 in:\n",
+              "3. No other program is on the port"}) {
             EXPECT_TRUE(Contains(result.out, advice)) << advice;
         }
     }
@@ -231,34 +234,31 @@ TEST(CheckExecutable, WhenNothingArrivesGivesTheChecklist) {
 class PortHolderSocket {
 public:
     PortHolderSocket(int family, bool loopback) {
-        m_descriptor = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_socket = OwnedDescriptor(socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int descriptor = Descriptor();
         if (family == AF_INET) {
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(loopback ? INADDR_LOOPBACK : INADDR_ANY);
             address.sin_port = htons(kGaugePort);
-            m_bound =
-                bind(m_descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            m_bound = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         } else {
             sockaddr_in6 address{};
             address.sin6_family = AF_INET6;
             address.sin6_addr = in6addr_any;
             address.sin6_port = htons(kGaugePort);
-            m_bound =
-                bind(m_descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            m_bound = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         }
     }
     PortHolderSocket(const PortHolderSocket&) = delete;
     PortHolderSocket& operator=(const PortHolderSocket&) = delete;
-    ~PortHolderSocket() {
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-    }
+    ~PortHolderSocket() = default;
     bool Bound() const { return m_bound; }
 
 private:
-    int m_descriptor = -1;
+    int Descriptor() const { return static_cast<int>(m_socket.Get()); }
+
+    OwnedDescriptor m_socket{OwnedDescriptor::kNone};
     bool m_bound = false;
 };
 
@@ -297,21 +297,32 @@ TEST(CheckExecutable, SaysPlainlyWhenTheHolderIsAnotherUsersProcess) {
         << result.out;
 }
 
-TEST(CheckExecutable, ABadCommandLineSaysWhatIsWrongThenTheUsage) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--port", "40001"}, {"--seconds", "-2"}, {"extra"}}) {
-        const auto result = RunToEnd(kCheck, arguments);
+TEST(CheckExecutable, ABadCommandLineIsOneLineThatPointsToTheHelp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--port", "40001"}, "unknown option '--port'"},
+        {{"--seconds", "-2"}, "--seconds must be between 0 and 10000000, got -2"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--record-limit", "1G"}, "--record-limit only applies to --record FILE"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunToEnd(kCheck, c.arguments);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        const auto lines = Lines(result.err);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_TRUE(lines[0].starts_with("dashmere-check: ")) << lines[0];
-        EXPECT_EQ(lines[1], "Usage: dashmere-check [OPTION]...");
+        EXPECT_EQ(result.err, "dashmere-check: " + c.error + " (see --help)\n");
     }
     const auto help = RunToEnd(kCheck, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: dashmere-check [OPTION]...\n"));
     EXPECT_EQ(help.err, "");
+    const auto version = RunToEnd(kCheck, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("dashmere-check ")) << version.out;
+    EXPECT_EQ(Lines(version.out).size(), 1u) << version.out;
+    EXPECT_EQ(version.err, "");
 }
 
 }  // namespace
