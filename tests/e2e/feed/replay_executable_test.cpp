@@ -31,6 +31,12 @@ constexpr auto kArrivalTimeout = 5s;
 constexpr std::uint16_t kDashboardPort = 40000;
 const std::chrono::system_clock::time_point kStart{1'700'000'000s};
 
+// A file name of this test program's own, so that runs side by side do not meet.
+std::string ScratchPath(const std::string& name) {
+    return testing::TempDir() + "/replay_executable_test_" + std::to_string(::getpid()) + "_" +
+           name;
+}
+
 RunningProgram::Result RunFeed(const std::vector<std::string>& arguments) {
     RunningProgram feed(DASHMERE_FEED_EXECUTABLE, arguments);
     EXPECT_TRUE(feed.Started());
@@ -75,7 +81,7 @@ public:
     const Bytes& bytes() const { return m_bytes; }
 
     std::string Write(const std::string& name) const {
-        const std::string path = testing::TempDir() + "/replay_executable_test_" + name;
+        const std::string path = ScratchPath(name);
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(m_bytes.data()),
                    static_cast<std::streamsize>(m_bytes.size()));
@@ -206,12 +212,12 @@ TEST_F(ReplayExecutable, RefusesWhatItCannotRead) {
     fraction.Add(PayloadOf(92, 1), 0ms);
     Bytes badFraction = fraction.bytes();
     std::fill_n(badFraction.begin() + 28, 4, std::byte{0xFF});
-    const std::string badFractionPath = testing::TempDir() + "/replay_executable_test_fraction";
+    const std::string badFractionPath = ScratchPath("fraction");
     std::ofstream(badFractionPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(badFraction.data()),
                static_cast<std::streamsize>(badFraction.size()));
     const auto write = [](const std::string& name, std::vector<unsigned char> bytes) {
-        const std::string path = testing::TempDir() + "/replay_executable_test_" + name;
+        const std::string path = ScratchPath(name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -267,7 +273,7 @@ TEST_F(ReplayExecutable, ShortensALongGapAndSaysSo) {
 // one to the port. The program reads it as it comes, so its memory stays a small
 // part of the file's size.
 TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
-    const std::string fifo = testing::TempDir() + "/replay_executable_test_stream";
+    const std::string fifo = ScratchPath("stream");
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     const Bytes last = PayloadOf(92, 7);
