@@ -76,6 +76,9 @@ std::optional<DatagramRecord> CaptureReader::Next() {
         return std::nullopt;
     }
     while (m_end == CaptureEnd::NotYet) {
+        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
         DatagramRecord record;
         const Step step =
             m_format == CaptureFormat::Classic ? NextClassicRecord(record) : NextBlock(record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,11 @@ public:
     // End() then says which.
     std::optional<DatagramRecord> Next();
 
+    // Makes Next() yield none, End() staying NotYet, once `stop` is set: it is
+    // looked at before each record, so that a long run of packets that are not
+    // taken does not hold off an interruption. `stop` must outlive the reader.
+    void StopWhen(const std::atomic<bool>& stop) { m_stop = &stop; }
+
     CaptureEnd End() const { return m_end; }
     // Set when End() is CutRecord, Damaged or Unreadable.
     const std::optional<CaptureProblem>& Problem() const { return m_problem; }
@@ -115,6 +121,7 @@ private:
 
     CaptureInput m_input;
     std::uint16_t m_port;
+    const std::atomic<bool>* m_stop = nullptr;
     CaptureFormat m_format = CaptureFormat::Unknown;
     bool m_headerRead = false;
     CaptureEnd m_end = CaptureEnd::NotYet;

@@ -28,8 +28,13 @@ constexpr int kExitCaptureUnreadable = 2;
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void RequestStop(int) {
-    g_stopRequested.store(true);
+// A second signal ends the program at once: a replay reading a pipe that has
+// nothing to give waits in a read the first one does not cut short.
+extern "C" void RequestStop(int signal) {
+    if (g_stopRequested.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 // Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
@@ -70,13 +75,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Before a capture is read: reading one can take a while, and may be cut short.
+    StopOnSignals();
     std::unique_ptr<FeedSource> source;
     ReplaySource* replay = nullptr;
     if (options.replay) {
         auto opened = OpenReplay(
             *options.replay, options.capturePort, {options.speed, options.maxGap},
-            [&options](const std::string& line) { Tell(*options.replay + ": " + line); });
+            [&options](const std::string& line) { Tell(*options.replay + ": " + line); },
+            g_stopRequested);
         if (const auto* refusal = std::get_if<ReplayRefusal>(&opened)) {
+            if (refusal->message.empty()) {
+                return refusal->exitStatus;
+            }
             return Fail(refusal->message, refusal->exitStatus);
         }
         auto& openedSource = std::get<std::unique_ptr<ReplaySource>>(opened);
@@ -91,7 +102,6 @@ int main(int argc, char** argv) {
         return Fail(*error, kExitUsage);
     }
     const auto& socket = std::get<FeedSocket>(opened);
-    StopOnSignals();
 
     const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     const DatagramSink send = [&socket](std::span<const std::byte> datagram) {

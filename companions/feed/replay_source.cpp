@@ -17,11 +17,13 @@ std::string SecondsText(double seconds) {
 }  // namespace
 
 ReplaySource::ReplaySource(std::unique_ptr<std::istream> capture, std::uint16_t capturePort,
-                           ReplayPace pace, Notice notice)
+                           ReplayPace pace, Notice notice, const std::atomic<bool>& stopRequested)
     : m_capture(std::move(capture)),
       m_reader(*m_capture, capturePort),
       m_pace(pace),
-      m_notice(std::move(notice)) {}
+      m_notice(std::move(notice)) {
+    m_reader.StopWhen(stopRequested);
+}
 
 std::optional<double> ReplaySource::DueSeconds(std::int64_t index) {
     while (m_index < index && !m_exhausted) {
@@ -64,10 +66,9 @@ void ReplaySource::Take(const DatagramRecord& record) {
     m_due = SecondsBetween(m_first, record.captured) / m_pace.speed - m_shortenedSeconds;
 }
 
-std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(const std::string& path,
-                                                                      std::uint16_t capturePort,
-                                                                      ReplayPace pace,
-                                                                      ReplaySource::Notice notice) {
+std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(
+    const std::string& path, std::uint16_t capturePort, ReplayPace pace,
+    ReplaySource::Notice notice, const std::atomic<bool>& stopRequested) {
     errno = 0;
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!file->is_open()) {
@@ -75,19 +76,23 @@ std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(const std:
         return ReplayRefusal{"cannot open " + path + ": " +
                              (error != 0 ? std::strerror(error) : "not found")};
     }
-    auto source =
-        std::make_unique<ReplaySource>(std::move(file), capturePort, pace, std::move(notice));
+    auto source = std::make_unique<ReplaySource>(std::move(file), capturePort, pace,
+                                                 std::move(notice), stopRequested);
     if (source->DueSeconds(0)) {
         return source;
     }
     const CaptureReader& reader = source->Reader();
+    const std::string skipped = SkippedPacketsText(reader.Skipped(), capturePort);
+    if (reader.End() == CaptureEnd::NotYet) {
+        // Interrupted before the first datagram: say what was read, and end well.
+        return ReplayRefusal{skipped.empty() ? std::string() : path + ": " + skipped, 0};
+    }
     if (reader.End() == CaptureEnd::Damaged || reader.End() == CaptureEnd::Unreadable) {
         return ReplayRefusal{path + ": " + reader.Problem()->message};
     }
     std::string message = path + ": nothing to send: no UDP datagram over IPv4 to port " +
                           std::to_string(capturePort) + " in the capture";
-    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), capturePort);
-        !skipped.empty()) {
+    if (!skipped.empty()) {
         message += "; " + skipped;
     }
     if (reader.End() == CaptureEnd::CutRecord) {

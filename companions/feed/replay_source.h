@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -26,8 +27,9 @@ public:
     // Hears one line about the first gap shortened.
     using Notice = std::function<void(const std::string&)>;
 
+    // Reading stops, as at the end of the capture, once `stopRequested` is set.
     ReplaySource(std::unique_ptr<std::istream> capture, std::uint16_t capturePort, ReplayPace pace,
-                 Notice notice);
+                 Notice notice, const std::atomic<bool>& stopRequested);
 
     std::optional<double> DueSeconds(std::int64_t index) override;
     std::vector<std::byte> Datagram(std::int64_t index,
@@ -55,17 +57,17 @@ private:
 };
 
 struct ReplayRefusal {
-    std::string message;  // one line, naming the file
-    int exitStatus = 2;   // 1 when the capture holds nothing to send
+    // One line, naming the file; when interrupted what was skipped, or nothing.
+    std::string message;
+    int exitStatus = 2;  // 1 when the capture holds nothing to send, 0 when interrupted
 };
 
 // Opens the capture at `path` and reads it up to its first datagram to
 // `capturePort`, so that a file that cannot be replayed is refused before
 // anything is sent.
-std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(const std::string& path,
-                                                                      std::uint16_t capturePort,
-                                                                      ReplayPace pace,
-                                                                      ReplaySource::Notice notice);
+std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(
+    const std::string& path, std::uint16_t capturePort, ReplayPace pace,
+    ReplaySource::Notice notice, const std::atomic<bool>& stopRequested);
 
 // The lines said on standard error once a replay has ended: what was skipped, how
 // many gaps were shortened, how the file ended.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +339,92 @@ TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
                 usage.ru_maxrss, 100);
     EXPECT_LT(usage.ru_maxrss, 24 * 1024);
     ::unlink(fifo.c_str());
+}
+
+// Endless packets that are not taken, through a pipe that never ends: an
+// interruption still ends the replay, with the count of what was skipped.
+TEST_F(ReplayExecutable, AnInterruptionEndsALongRunOfSkippedPackets) {
+    const std::string fifo = ScratchPath("endless");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    RunningProgram feed(DASHMERE_FEED_EXECUTABLE, {"--replay", fifo, "--port", m_receiver.Port()});
+    ASSERT_TRUE(feed.Started());
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    // Records of no bytes at all, each skipped as not UDP, until the program has
+    // gone and the pipe has no reader.
+    std::atomic<std::size_t> written{0};
+    std::thread writing([writer, &written, header = Capture().bytes()] {
+        const Bytes records(16 * 4096);
+        bool open = ::write(writer, header.data(), header.size()) > 0;
+        while (open) {
+            const ssize_t wrote = ::write(writer, records.data(), records.size());
+            open = wrote > 0;
+            written += open ? static_cast<std::size_t>(wrote) : 0;
+        }
+    });
+    // Once the pipe has taken more than its buffer holds, the program is reading
+    // the run of skipped records.
+    while (written < 4 * 1024 * 1024 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(written, 4u * 1024 * 1024);
+    feed.Signal(SIGINT);
+    const auto result = feed.Finish(kRunTimeout);
+    ::close(writer);
+    writing.join();
+    std::signal(SIGPIPE, previous);
+    ::unlink(fifo.c_str());
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.err.starts_with("dashmere-feed: " + fifo + ": skipped ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(" not UDP over IPv4\n")) << result.err;
+}
+
+// A pipe that gives nothing more holds the program in a read; a second
+// interruption ends it there.
+TEST_F(ReplayExecutable, ASecondInterruptionEndsAReadThatWaits) {
+    const std::string fifo = ScratchPath("stalled");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    RunningProgram feed(DASHMERE_FEED_EXECUTABLE, {"--replay", fifo, "--port", m_receiver.Port()});
+    ASSERT_TRUE(feed.Started());
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    const Bytes header = Capture().bytes();
+    EXPECT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    // Once the header is read the program waits for the first record. It opened
+    // the pipe after it took the signals: the first asks it to stop, the second
+    // ends it (or it saw the first between two reads and stopped by itself).
+    int unread = 0;
+    while (::ioctl(writer, FIONREAD, &unread) == 0 && unread > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(unread, 0);
+    // Pressed again and again, as a user does: two signals sent at once arrive as
+    // one. The program prints nothing, so each wait ends when it has gone.
+    for (int i = 0; i < 50; ++i) {
+        feed.Signal(SIGINT);
+        feed.WaitForOutput("\n", 100ms);
+    }
+    const auto result = feed.Finish(kRunTimeout);
+    ::close(writer);
+    ::unlink(fifo.c_str());
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(!result.exitCode || *result.exitCode == 0) << *result.exitCode << result.err;
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 the texts and marks of the capture's last 92-byte datagram to port 40000.
 
 The session is every case of readout_cases.json in turn, a 96-byte datagram among
-them, sent to UDP port 40000 on loopback while `tcpdump -i any` writes down all
-traffic (Linux cooked link type); nothing listens meanwhile. After the last case
-come a DNS-like query and a 92-byte datagram of the first case, both to other
-ports: the window would never have received them, so replay must not send them.
+them, sent to UDP port 40000 on loopback while `tcpdump -i any` writes it down
+(Linux cooked link type); nothing listens meanwhile. After the last case come a
+DNS-like query and a 92-byte datagram of the first case, both to other ports: the
+window would never have received them, so replay must not send them.
 Capturing needs root: without it the test exits 77, which CTest counts as skipped.
 
 Usage: dbus-run-session -- /usr/bin/python3 replay_end_to_end.py PATH-TO-DASHMERE PATH-TO-FEED"""
@@ -27,7 +27,11 @@ SKIPPED = 77
 WAIT = 15  # seconds: the bound of the waits below
 
 
-OTHER_PORTS = (53, e2e.PORT + 1)
+# Below the range the system picks ports from, so that no other test's traffic
+# goes there; the capture takes only these and the dashboard's port, since the
+# other tests running beside this one share the loopback device.
+OTHER_PORTS = (20777, 20778)
+CAPTURED = f"udp and (dst port {e2e.PORT} or dst port {OTHER_PORTS[0]} or dst port {OTHER_PORTS[1]})"
 
 
 def listed_datagrams(tcpdump, path):
@@ -40,11 +44,11 @@ def listed_datagrams(tcpdump, path):
 
 def record_session(tcpdump, path, datagrams, others):
     """Sends `datagrams` to the port, then `others` to OTHER_PORTS, while tcpdump
-    captures everything; False when it cannot capture.
+    captures them; False when it cannot capture.
     Immediate mode makes each slot of the kernel's ring as large as the snapshot
     length, so a smaller one leaves room for hundreds."""
     capture = subprocess.Popen([tcpdump, "-i", "any", "--immediate-mode", "-U", "-s", "65535",
-                                "-B", "32768", "-w", path], stderr=subprocess.PIPE)
+                                "-B", "32768", "-w", path, CAPTURED], stderr=subprocess.PIPE)
     try:
         # Read unbuffered: tcpdump may say two lines at once, and a line already
         # buffered would be one that select() never sees.
@@ -61,8 +65,11 @@ def record_session(tcpdump, path, datagrams, others):
         for datagram, port in zip(others, OTHER_PORTS):
             e2e.send(datagram, port)
         expected = len(datagrams) + len(others)
-        e2e.check(e2e.wait_for(lambda: listed_datagrams(tcpdump, path) == expected, WAIT),
-                  f"tcpdump captured all {expected} datagrams")
+        captured = e2e.wait_for(lambda: listed_datagrams(tcpdump, path) == expected, WAIT)
+        e2e.check(captured, f"tcpdump captured all {expected} datagrams")
+        if not captured:
+            print("     it lists", subprocess.run([tcpdump, "-r", path, "-nn", "-q"],
+                                               capture_output=True, text=True).stdout)
         return True
     finally:
         capture.send_signal(signal.SIGINT)
@@ -119,11 +126,9 @@ def replay_into(program, feed_path, path, cases, last):
 
     replay = subprocess.run([feed_path, "--replay", path], capture_output=True, text=True,
                             timeout=60)
-    # Besides the two datagrams to other ports, the capture holds the ICMP errors
-    # that each datagram sent to nobody drew.
     e2e.check(replay.returncode == 0 and
-              re.fullmatch(r"dashmere-feed: \S+: skipped \d+ packets: 2 to other ports than "
-                           rf"{e2e.PORT}, \d+ not UDP over IPv4\n", replay.stderr) is not None,
+              replay.stderr == f"dashmere-feed: {path}: skipped 2 packets: 2 to other ports than "
+                               f"{e2e.PORT}\n",
               f"the replay ends with 0 and says it skipped the two to other ports (status "
               f"{replay.returncode}, {replay.stderr.strip()!r})")
     shown = e2e.wait_for(lambda: atspi_read.shows_case(window, last), 10)

@@ -39,14 +39,19 @@ std::string CaptureAt(std::initializer_list<std::chrono::microseconds> stamps,
     return file;
 }
 
+const std::atomic<bool> kNeverStopped{false};
+
 ReplaySource SourceOf(std::string file, ReplayPace pace,
-                      std::vector<std::string>* notices = nullptr) {
-    return ReplaySource(std::make_unique<std::istringstream>(std::move(file)), kPort, pace,
-                        [notices](const std::string& line) {
-                            if (notices != nullptr) {
-                                notices->push_back(line);
-                            }
-                        });
+                      std::vector<std::string>* notices = nullptr,
+                      const std::atomic<bool>& stop = kNeverStopped) {
+    return ReplaySource(
+        std::make_unique<std::istringstream>(std::move(file)), kPort, pace,
+        [notices](const std::string& line) {
+            if (notices != nullptr) {
+                notices->push_back(line);
+            }
+        },
+        stop);
 }
 
 // Every due time the source gives, in order, until it has no more.
@@ -149,6 +154,19 @@ TEST(ReplaySource, LongGapsAreShortenedToTheLongestWait) {
               "datagram 2 was due 100000 s after the one before; sending it after 5 s (--max-gap)");
 }
 
+// An interruption stops the reading between records, however many are left, and
+// the capture is then neither said to be whole nor cut.
+TEST(ReplaySource, StopsReadingWhenInterrupted) {
+    std::atomic<bool> stop{false};
+    auto source = SourceOf(CaptureAt({0us, 1us, 2us}), {}, nullptr, stop);
+    ASSERT_TRUE(source.DueSeconds(0).has_value());
+    ASSERT_TRUE(source.DueSeconds(1).has_value());
+    stop = true;
+    EXPECT_FALSE(source.DueSeconds(2).has_value());
+    EXPECT_EQ(source.Reader().End(), CaptureEnd::NotYet);
+    EXPECT_TRUE(DescribeReplayEnd("F", source).lines.empty());
+}
+
 TEST(ReplaySource, StampsBeforeTheFirstAreDueAtOnce) {
     // A capture whose clock stepped back: the second datagram is overdue, and the
     // feed sends it straight after the first rather than waiting or failing.
@@ -226,7 +244,7 @@ TEST_F(ReplayFiles, RefusesWhatCannotBeReplayedBeforeSendingAnything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = OpenReplay(c.path, kPort, {}, {});
+        auto opened = OpenReplay(c.path, kPort, {}, {}, kNeverStopped);
         const auto* refusal = std::get_if<ReplayRefusal>(&opened);
         ASSERT_NE(refusal, nullptr);
         EXPECT_EQ(refusal->exitStatus, c.exitStatus);
@@ -269,7 +287,7 @@ TEST_F(ReplayFiles, SaysHowTheCaptureEndedOnceReplayed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = OpenReplay(Write("capture", c.file), kPort, {1000}, {});
+        auto opened = OpenReplay(Write("capture", c.file), kPort, {1000}, {}, kNeverStopped);
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ReplaySource>>(opened));
         auto& source = *std::get<std::unique_ptr<ReplaySource>>(opened);
         EXPECT_EQ(Sent(source), c.sent);
