@@ -112,8 +112,8 @@ private:
                          std::uint32_t bodySize, DatagramRecord& record);
     Step Take(std::span<const std::byte> frame, std::uint32_t linkType, CaptureTime captured,
               std::uint64_t start, DatagramRecord& record);
-    // Reads `size` bytes of a record into the buffer, keeping at most `keep`.
-    bool ReadBody(std::uint64_t start, std::uint64_t size, std::size_t keep);
+    // Reads a classic record's `size` bytes into the buffer.
+    bool ReadRecordBody(std::uint64_t start, std::size_t size);
 
     Step Fail(CaptureEnd end, std::uint64_t offset, const std::string& what);
     Step CutAt(std::uint64_t start, const std::string& what);
