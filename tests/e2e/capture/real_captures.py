@@ -4,7 +4,7 @@
   real_captures.py recording WRITE_SAMPLE_CAPTURE
       tcpdump and tshark read a file the capture writer wrote: every packet, its
       addresses, ports, lengths and time stamp, with both checksums correct.
-  real_captures.py replay DASHMERE_FEED
+  real_captures.py replay DASHMERE_FEED LIST_CAPTURE
       tcpdump captures the loopback device, all devices (Linux cooked v1 and v2)
       and an Ethernet device (with a VLAN-tagged frame among others), and dumpcap
       captures in pcapng the loopback device, the Ethernet device, and both at
@@ -12,7 +12,9 @@
       and, among other packets, DNS-like queries and 92-byte datagrams to other
       ports. `dashmere-feed --replay` sends exactly the UDP datagrams over IPv4 to
       port 40000 that tcpdump itself lists, in order, and counts the others by
-      reason; with `--capture-port 40001` exactly those to port 40001.
+      reason; with `--capture-port 40001` exactly those to port 40001. The
+      reader's own listing of each capture (LIST_CAPTURE) gives the time stamps,
+      addresses, ports and lengths that tshark gives.
 
 The replay part runs in a network namespace of its own (it runs itself again under
 `unshare --net`), so that its devices and traffic are private. Without the right
@@ -302,15 +304,29 @@ def skipped_line(path, other_ports, not_udp, port):
     return f"dashmere-feed: {path}: skipped {total} {noun}: {', '.join(parts)}\n"
 
 
-def replay(feed):
+def tshark_listing(tshark, path):
+    """tshark's reading of the UDP datagrams over IPv4 to port 40000 (not those
+    quoted inside ICMP errors), in list_capture's form: time, addresses, ports, UDP
+    length."""
+    fields = ["frame.time_epoch", "ip.src", "udp.srcport", "ip.dst", "udp.dstport", "udp.length"]
+    command = [tshark, "-r", path, "-Y", "ip && !icmp && udp.dstport == 40000", "-T", "fields",
+               "-E", "separator=,"]
+    for field in fields:
+        command += ["-e", field]
+    read = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    check(read.returncode == 0, f"tshark -r {path} failed: {read.stderr}")
+    return read.stdout.splitlines()
+
+
+def replay(feed, lister):
     if os.environ.get(NAMESPACE_MARK) != "1":
         if subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode != 0:
             print("skipped: cannot make a network namespace (needs root)")
             return SKIPPED
         environment = dict(os.environ, **{NAMESPACE_MARK: "1"})
         # The run inside the namespace makes the checks and reports them.
-        return subprocess.run(["unshare", "--net", sys.executable, __file__, "replay", feed],
-                              env=environment).returncode
+        return subprocess.run(["unshare", "--net", sys.executable, __file__, "replay", feed,
+                               lister], env=environment).returncode
 
     make_devices()
 
@@ -330,7 +346,7 @@ def replay(feed):
         loopback(traffic)
         ethernet(traffic)
 
-    tcpdump, dumpcap = tool("tcpdump"), tool("dumpcap")
+    tcpdump, dumpcap, tshark = tool("tcpdump"), tool("dumpcap"), tool("tshark")
     captures = [
         ("loopback device", tcpdump, ["-i", "lo"], loopback, "EN10MB"),
         ("all devices, cooked v1", tcpdump, ["-i", "any", "-y", "LINUX_SLL"], loopback,
@@ -357,6 +373,12 @@ def replay(feed):
             if capturer == dumpcap:
                 with open(path, "rb") as file:
                     check(file.read(4) == b"\x0a\x0d\x0d\x0a", f"{name}: not a pcapng file")
+            # The reader's stamps, addresses, ports and lengths are tshark's.
+            listing = subprocess.run([lister, path], capture_output=True, text=True,
+                                     timeout=WAIT).stdout.splitlines()
+            theirs = tshark_listing(tshark, path)
+            check(listing == theirs + ["end 1"],
+                  f"{name}: the reader lists {listing}, tshark {theirs}")
 
             for port in (40000, 40001):
                 options = [] if port == 40000 else ["--capture-port", str(port)]
@@ -374,12 +396,13 @@ def replay(feed):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("recording", "replay"):
+    if not (len(sys.argv) == 3 and sys.argv[1] == "recording" or
+            len(sys.argv) == 4 and sys.argv[1] == "replay"):
         sys.exit(__doc__)
     if sys.argv[1] == "recording":
         recording(sys.argv[2])
     else:
-        status = replay(sys.argv[2])
+        status = replay(sys.argv[2], sys.argv[3])
         if status is not None:
             return status
     if failures:

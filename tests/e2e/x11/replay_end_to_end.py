@@ -31,7 +31,8 @@ WAIT = 15  # seconds: the bound of the waits below
 # goes there; the capture takes only these and the dashboard's port, since the
 # other tests running beside this one share the loopback device.
 OTHER_PORTS = (20777, 20778)
-CAPTURED = f"udp and (dst port {e2e.PORT} or dst port {OTHER_PORTS[0]} or dst port {OTHER_PORTS[1]})"
+CAPTURED = (f"udp and (dst port {e2e.PORT} or dst port {OTHER_PORTS[0]} "
+            f"or dst port {OTHER_PORTS[1]})")
 
 
 def listed_datagrams(tcpdump, path):
