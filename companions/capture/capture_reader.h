@@ -46,7 +46,7 @@ struct DatagramRecord {
 };
 
 enum class CaptureEnd {
-    NotYet,     // Next() has not yet yielded none
+    NotYet,     // Next() has not yet yielded none, or was stopped (StopWhen)
     Complete,   // every record was read
     CutRecord,  // every whole record was read; the file ends inside one more
     Damaged,    // a header or record contradicts the format: reading stopped there
