@@ -77,13 +77,21 @@ int main(int argc, char** argv) {
 
     // Before a capture is read: reading one can take a while, and may be cut short.
     StopOnSignals();
+    const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     std::unique_ptr<FeedSource> source;
     ReplaySource* replay = nullptr;
     if (options.replay) {
-        auto opened = OpenReplay(
-            *options.replay, options.capturePort, {options.speed, options.maxGap},
-            [&options](const std::string& line) { Tell(*options.replay + ": " + line); },
-            g_stopRequested);
+        // Said while the progress line is shown: it is cleared first, and drawn
+        // again at its next update.
+        const auto notice = [&options, onTerminal](const std::string& line) {
+            if (onTerminal) {
+                std::fputs("\r\033[K", stdout);
+                std::fflush(stdout);
+            }
+            Tell(*options.replay + ": " + line);
+        };
+        auto opened = OpenReplay(*options.replay, options.capturePort,
+                                 {options.speed, options.maxGap}, notice, g_stopRequested);
         if (const auto* refusal = std::get_if<ReplayRefusal>(&opened)) {
             if (refusal->message.empty()) {
                 return refusal->exitStatus;
@@ -103,7 +111,6 @@ int main(int argc, char** argv) {
     }
     const auto& socket = std::get<FeedSocket>(opened);
 
-    const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     const DatagramSink send = [&socket](std::span<const std::byte> datagram) {
         return socket.Send(datagram);
     };
