@@ -27,3 +27,9 @@ void WriteUnsigned(std::span<std::byte, sizeof(T)> bytes, T value, std::endian o
         value = static_cast<T>(value >> 8);
     }
 }
+
+// The field of type T at `offset` in `bytes`, which must hold all of it.
+template <std::unsigned_integral T>
+T ReadAt(std::span<const std::byte> bytes, std::size_t offset, std::endian order) {
+    return ReadUnsigned<T>(bytes.subspan(offset).template first<sizeof(T)>(), order);
+}

@@ -23,12 +23,18 @@ namespace {
 constexpr std::string_view kProgramName = "dashmere-feed";
 constexpr int kExitSendFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitCaptureUnreadable = 2;
 
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void RequestStop(int) {
-    g_stopRequested.store(true);
+// A second signal ends the program at once: a replay reading a pipe that has
+// nothing to give waits in a read the first one does not cut short.
+extern "C" void RequestStop(int signal) {
+    if (g_stopRequested.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 // Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
@@ -64,18 +70,37 @@ int main(int argc, char** argv) {
         std::fputs(FeedUsage(kProgramName).c_str(), stdout);
         return 0;
     }
+    if (options.showVersion) {
+        std::printf("%s %s\n", kProgramName.data(), DASHMERE_VERSION);
+        return 0;
+    }
 
+    // Before a capture is read: reading one can take a while, and may be cut short.
+    StopOnSignals();
+    const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     std::unique_ptr<FeedSource> source;
+    ReplaySource* replay = nullptr;
     if (options.replay) {
-        auto loaded = LoadReplay(*options.replay, options.speed);
-        if (const auto* error = std::get_if<std::string>(&loaded)) {
-            return Fail(*error, kExitUsage);
+        // Said while the progress line is shown: it is cleared first, and drawn
+        // again at its next update.
+        const auto notice = [&options, onTerminal](const std::string& line) {
+            if (onTerminal) {
+                std::fputs("\r\033[K", stdout);
+                std::fflush(stdout);
+            }
+            Tell(*options.replay + ": " + line);
+        };
+        auto opened = OpenReplay(*options.replay, options.capturePort,
+                                 {options.speed, options.maxGap}, notice, g_stopRequested);
+        if (const auto* refusal = std::get_if<ReplayRefusal>(&opened)) {
+            if (refusal->message.empty()) {
+                return refusal->exitStatus;
+            }
+            return Fail(refusal->message, refusal->exitStatus);
         }
-        auto replay = std::make_unique<ReplaySource>(std::get<ReplaySource>(std::move(loaded)));
-        if (replay->Skipped() > 0) {
-            Tell(*options.replay + ": " + SkippedText(replay->Skipped()));
-        }
-        source = std::move(replay);
+        auto& openedSource = std::get<std::unique_ptr<ReplaySource>>(opened);
+        replay = openedSource.get();
+        source = std::move(openedSource);
     } else {
         source = std::make_unique<ProfileSource>(options.profile, options.rate, options.size);
     }
@@ -85,9 +110,7 @@ int main(int argc, char** argv) {
         return Fail(*error, kExitUsage);
     }
     const auto& socket = std::get<FeedSocket>(opened);
-    StopOnSignals();
 
-    const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     const DatagramSink send = [&socket](std::span<const std::byte> datagram) {
         return socket.Send(datagram);
     };
@@ -107,6 +130,15 @@ int main(int argc, char** argv) {
     }
     if (outcome.error) {
         return Fail(*outcome.error, kExitSendFailed);
+    }
+    if (replay != nullptr) {
+        const ReplayEnding ending = DescribeReplayEnd(*options.replay, *replay);
+        for (const std::string& line : ending.lines) {
+            Tell(line);
+        }
+        if (ending.failed) {
+            return kExitCaptureUnreadable;
+        }
     }
     return 0;
 }
