@@ -1,0 +1,115 @@
+// dashmere-decode: the dashboard datagrams of captures as rows of CSV or JSON Lines.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "companions/decode/capture_rows.h"
+#include "companions/decode/decode_options.h"
+#include "companions/decode/decode_status.h"
+#include "companions/decode/output_file.h"
+#include "companions/decode/program_arguments.h"
+#include "companions/decode/terminal_text.h"
+#include "resources/version.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "dashmere-decode";
+
+int Fail(std::string_view message, int status) {
+    const std::string shown = TerminalSafe(message);
+    std::fprintf(stderr, "%s: %s\n", kProgramName.data(), shown.c_str());
+    return status;
+}
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareStandardStreams();
+    const std::vector<std::string> given = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
+    const DecodeOptionsResult parsed = ParseDecodeOptions(arguments);
+    if (const auto* error = std::get_if<DecodeOptionsError>(&parsed)) {
+        Fail(error->message, kDecodeExitFailure);
+        std::fprintf(stderr, "Try '%s --help'.\n", kProgramName.data());
+        return kDecodeExitFailure;
+    }
+    const auto& options = std::get<DecodeOptions>(parsed);
+    if (options.showHelp) {
+        std::fputs(DecodeUsage(kProgramName).c_str(), stdout);
+        return kDecodeExitRows;
+    }
+    if (options.showVersion) {
+        std::printf("%s %u.%u.%u.%u\n", kProgramName.data(), kVersionMajor, kVersionMinor,
+                    kVersionPatch, kVersionBuild);
+        return kDecodeExitRows;
+    }
+
+    std::optional<OutputFile> file;
+    if (options.outputPath) {
+        auto created = OutputFile::Create(*options.outputPath, options.force);
+        if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
+            return Fail(error->exists
+                            ? Quote(*options.outputPath) + " exists; --force replaces it"
+                            : "cannot create " + Quote(*options.outputPath) + ": " + error->message,
+                        kDecodeExitFailure);
+        }
+        file.emplace(std::move(std::get<OutputFile>(created)));
+    }
+    const std::string target = options.outputPath ? Quote(*options.outputPath) : "the output";
+    const RowSink sink = [&](std::string_view rows) -> std::optional<std::string> {
+        std::optional<std::string> error;
+        if (file) {
+            error = file->Write(rows);
+        } else if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size()) {
+            error = "the output is closed or full";
+        }
+        if (error) {
+            return "cannot write " + target + ": " + *error;
+        }
+        return std::nullopt;
+    };
+
+    DatagramDecoder decoder(options.format, RowLayout{options.raw, options.allLengths});
+    std::string header;
+    decoder.AppendHeader(header);
+    std::optional<std::string> fault = sink(header);
+    for (const std::string& capture : options.captures) {
+        if (fault) {
+            break;
+        }
+        if (auto captureFault = DecodeCapture(capture, options.port, decoder, sink)) {
+            fault = captureFault->inSink ? captureFault->message
+                                         : Quote(capture) + ": " + captureFault->message;
+        }
+    }
+    if (!fault && file) {
+        if (auto error = file->Finish()) {
+            fault = "cannot write " + target + ": " + *error;
+        }
+    }
+    if (!fault && std::fflush(stdout) != 0) {
+        fault = "cannot write the output";
+    }
+
+    const DecodeTally& tally = decoder.Tally();
+    const std::string others = OtherLengthsText(tally, options.allLengths);
+    if (!others.empty()) {
+        std::fputs(TerminalSafe(others).c_str(), stderr);
+    }
+    if (fault) {
+        return Fail(*fault, kDecodeExitFailure);
+    }
+    if (tally.gaugeDatagrams == 0) {
+        return Fail("no datagram of 92 bytes sent to UDP port " + std::to_string(options.port) +
+                        " in the capture",
+                    kDecodeExitNoRows);
+    }
+    return kDecodeExitRows;
+}
