@@ -1,58 +1,65 @@
 #include "companions/check/check_options.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
+#include <limits>
 
 #include "companions/common/command_line.h"
+#include "companions/common/number_option.h"
 #include "telemetry/gauge_packet.h"
 
 namespace {
 
-enum class OptionId { Help, Seconds, Record, Force };
+enum class OptionId { Help, Version, Seconds, Record, Force, RecordLimit };
 
-constexpr KnownOption<OptionId> kKnownOptions[] = {
-    {"--help", OptionId::Help, false},      {"-h", OptionId::Help, false},
-    {"--seconds", OptionId::Seconds, true}, {"--record", OptionId::Record, true},
-    {"--force", OptionId::Force, false},
+using Option = KnownOption<OptionId>;
+
+constexpr Option kKnownOptions[] = {
+    {"--seconds", OptionId::Seconds, true, "N",
+     "listen for N seconds (default 10); 0: until Ctrl+C"},
+    {"--record", OptionId::Record, true, "FILE",
+     "also write every datagram received to FILE, as a classic\n"
+     "pcap capture that tcpdump -r, tshark -r and\n"
+     "dashmere-feed --replay read"},
+    {"--force",
+     OptionId::Force,
+     false,
+     {},
+     "let --record replace an existing FILE when the run ends"},
+    {"--record-limit", OptionId::RecordLimit, true, "SIZE",
+     "stop recording when FILE would grow past SIZE bytes\n"
+     "(K, M, G: KiB, MiB, GiB; default 1G); listening goes on"},
+    {"--version", OptionId::Version, false, {}, "show the version and exit"},
+    {"-h", OptionId::Help, false},
+    {"--help", OptionId::Help, false, {}, "show this help and exit"},
 };
 
-// The whole of `text` as a finite decimal number in [0, kMaxCheckSeconds], or an
-// error message.
-std::variant<double, std::string> ParseSeconds(std::string_view option, std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool whole = !text.empty() && end == text.data() + text.size();
-    const std::string range =
-        std::string(option) + " must be between 0 and 10000000, got " + std::string(text);
-    if (error == std::errc::result_out_of_range && whole) {
-        return range;
-    }
-    if (error != std::errc{} || !whole || !std::isfinite(value)) {
-        return "invalid number " + Quoted(text) + " for " + std::string(option);
-    }
-    if (value < 0 || value > kMaxCheckSeconds) {
-        return range;
-    }
-    return value;
-}
-
 // Stores `value` for `option`; returns an error message when it is not acceptable.
-std::optional<std::string> Apply(CheckOptions& options, const KnownOption<OptionId>& option,
+std::optional<std::string> Apply(CheckOptions& options, const Option& option,
                                  std::string_view value) {
     switch (option.id) {
         case OptionId::Help:
             options.showHelp = true;
             return std::nullopt;
+        case OptionId::Version:
+            options.showVersion = true;
+            return std::nullopt;
         case OptionId::Force:
             options.force = true;
             return std::nullopt;
         case OptionId::Seconds: {
-            auto parsed = ParseSeconds(option.name, value);
+            auto parsed = ParseDecimalOption(option.name, value, 0, kMaxCheckSeconds);
             if (auto* message = std::get_if<std::string>(&parsed)) {
                 return *message;
             }
             options.seconds = std::get<double>(parsed);
+            return std::nullopt;
+        }
+        case OptionId::RecordLimit: {
+            auto parsed = ParseByteSizeOption(option.name, value, kMinRecordLimit,
+                                              std::numeric_limits<std::int64_t>::max());
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.recordLimit = std::get<std::uint64_t>(parsed);
             return std::nullopt;
         }
         case OptionId::Record:
@@ -69,9 +76,10 @@ std::optional<std::string> Apply(CheckOptions& options, const KnownOption<Option
 
 CheckOptionsResult ParseCheckOptions(std::span<const std::string_view> arguments) {
     CheckOptions options;
+    bool limitGiven = false;
     const auto error = ReadCommandLine<OptionId>(
-        arguments, kKnownOptions,
-        [&options](const KnownOption<OptionId>& option, std::string_view value) {
+        arguments, kKnownOptions, [&](const Option& option, std::string_view value) {
+            limitGiven = limitGiven || option.id == OptionId::RecordLimit;
             return Apply(options, option, value);
         });
     if (error) {
@@ -79,6 +87,9 @@ CheckOptionsResult ParseCheckOptions(std::span<const std::string_view> arguments
     }
     if (options.force && !options.recordPath) {
         return CheckOptionsError{"--force only applies to --record FILE"};
+    }
+    if (limitGiven && !options.recordPath) {
+        return CheckOptionsError{"--record-limit only applies to --record FILE"};
     }
     return options;
 }
@@ -92,17 +103,12 @@ std::string CheckUsage(std::string_view programName) {
            " as the Dashmere window does, then says what\n"
            "arrived, from whom, and whether the window would show it; or, when nothing\n"
            "arrived, what to check. Run it with the window closed.\n"
-           "\n"
-           "  --seconds N        listen for N seconds (default 10); 0: until Ctrl+C\n"
-           "  --record FILE      also write every datagram received to FILE, as a classic\n"
-           "                     pcap capture that tcpdump -r, tshark -r and\n"
-           "                     dashmere-feed --replay read\n"
-           "  --force            let --record replace an existing FILE\n"
-           "  -h, --help         show this help and exit\n"
+           "\n" +
+           OptionList<OptionId>(kKnownOptions) +
            "\n"
            "Ctrl+C ends the listening early; the report follows as usual.\n"
            "Exit status: 0 when datagrams of 92 bytes arrived, 1 when datagrams arrived\n"
-           "but none of 92 bytes, 2 for a bad command line or a recording that cannot be\n"
-           "written, 3 when nothing arrived, 4 when port " +
-           port + " is held by another program.\n";
+           "but the window would show none, 2 for a bad command line or a recording that\n"
+           "cannot be written, 3 when nothing arrived, 4 when port " +
+           port + " is held by\nanother program.\n";
 }

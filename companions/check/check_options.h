@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,11 +10,15 @@
 struct CheckOptions {
     double seconds = 10;  // how long to listen; 0: until interrupted
     std::optional<std::string> recordPath{};
-    bool force = false;  // --record may replace an existing file
+    bool force = false;                      // --record may replace an existing file
+    std::uint64_t recordLimit = 1ull << 30;  // the most bytes --record writes
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 inline constexpr double kMaxCheckSeconds = 10'000'000;  // about four months
+// The smallest --record-limit holds the capture's header and one whole record.
+inline constexpr std::uint64_t kMinRecordLimit = 4096;
 
 struct CheckOptionsError {
     std::string message;  // one line, without the program's name

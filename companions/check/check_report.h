@@ -7,11 +7,12 @@
 
 #include "companions/check/port_holder.h"
 #include "companions/check/sender_tally.h"
+#include "companions/common/program_failure.h"
 
 // Exit statuses, as the usage text and the manual list them.
 inline constexpr int kExitGaugeDatagrams = 0;
 inline constexpr int kExitOtherSizesOnly = 1;
-inline constexpr int kExitUsage = 2;
+// 2, a bad command line or a recording that cannot be written: kExitUsage.
 inline constexpr int kExitNothing = 3;
 inline constexpr int kExitPortHeld = 4;
 

@@ -12,13 +12,16 @@
 #include "companions/check/check_loop.h"
 #include "companions/check/check_options.h"
 #include "companions/check/check_report.h"
-#include "companions/check/interruption.h"
 #include "companions/check/local_addresses.h"
 #include "companions/check/port_holder.h"
-#include "companions/check/program_arguments.h"
 #include "companions/check/progress_text.h"
 #include "companions/check/record_file.h"
 #include "companions/check/udp_listener.h"
+#include "companions/common/live_line.h"
+#include "companions/common/program_arguments.h"
+#include "companions/common/program_failure.h"
+#include "companions/common/program_version.h"
+#include "companions/common/stop_signal.h"
 
 namespace {
 
@@ -35,12 +38,6 @@ constexpr auto kPlainProgressEvery = std::chrono::seconds(2);
 constexpr auto kLiveProgressEvery = std::chrono::milliseconds(250);
 
 std::atomic<bool> g_stopRequested{false};
-
-int Fail(std::string_view message, int status) {
-    std::fprintf(stderr, "%s: %.*s\n", kProgramName.data(), static_cast<int>(message.size()),
-                 message.data());
-    return status;
-}
 
 // The --record file with its header written, or the one-line reason it is not.
 std::variant<RecordFile, std::string> StartRecording(const CheckOptions& options) {
@@ -65,15 +62,18 @@ std::variant<RecordFile, std::string> StartRecording(const CheckOptions& options
 int main(int argc, char** argv) {
     const std::vector<std::string> given = ProgramArguments(argc, argv);
     const std::vector<std::string_view> arguments(given.begin(), given.end());
+    SetProgramName(kProgramName);
     const CheckOptionsResult parsed = ParseCheckOptions(arguments);
     if (const auto* error = std::get_if<CheckOptionsError>(&parsed)) {
-        Fail(error->message, kExitUsage);
-        std::fputs(CheckUsage(kProgramName).c_str(), stderr);
-        return kExitUsage;
+        return FailUsage(error->message);
     }
     const auto& options = std::get<CheckOptions>(parsed);
     if (options.showHelp) {
         std::fputs(CheckUsage(kProgramName).c_str(), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::fputs(VersionText(kProgramName).c_str(), stdout);
         return 0;
     }
 
@@ -113,16 +113,9 @@ int main(int argc, char** argv) {
     }
     settings.progressEvery =
         onTerminal ? std::chrono::steady_clock::duration(kLiveProgressEvery) : kPlainProgressEvery;
-    std::string shownLine;
+    LiveLine progressLine(stdout, onTerminal);
     const CheckProgressSink showProgress = [&](const CheckProgress& progress) {
-        std::string line = FormatProgressLine(progress, listenFor);
-        if (onTerminal && line == shownLine) {
-            return;
-        }
-        // On a terminal: back to the line's start, then clear what a longer line left.
-        std::printf(onTerminal ? "\r%s\033[K" : "%s\n", line.c_str());
-        std::fflush(stdout);
-        shownLine = std::move(line);
+        progressLine.Show(FormatProgressLine(progress, listenFor));
     };
     const DatagramSource receive = [&listener](std::span<std::byte> buffer,
                                                std::chrono::milliseconds timeout) {
@@ -144,9 +137,7 @@ int main(int argc, char** argv) {
     }
 
     const CheckOutcome outcome = RunCheck(settings, receive, keep, showProgress, g_stopRequested);
-    if (onTerminal) {
-        std::printf("\r\033[K");
-    }
+    progressLine.Clear();
     if (outcome.keepError) {
         std::fflush(stdout);
         return Fail(*outcome.keepError, kExitUsage);

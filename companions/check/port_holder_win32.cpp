@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "companions/check/port_holder.h"
-#include "companions/check/wide_text_win32.h"
+#include "companions/common/wide_text_win32.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <variant>
 
-#include "companions/check/owned_handle.h"
+#include "companions/common/owned_handle.h"
 
 struct ReceivedDatagram {
     std::array<std::uint8_t, 4> source;  // IPv4 address as on the wire

@@ -10,32 +10,12 @@
 #include <memory>
 #include <utility>
 
-#include "companions/check/console_interrupt_win32.h"
 #include "companions/check/udp_listener.h"
-#include "companions/check/wide_text_win32.h"
+#include "companions/common/console_interrupt_win32.h"
+#include "companions/common/wide_text_win32.h"
+#include "companions/common/windows_sockets_win32.h"
 
 namespace {
-
-// Windows Sockets for the rest of the process, started with the first listener.
-class SocketsSession {
-public:
-    SocketsSession() {
-        WSADATA data{};
-        m_error = WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~SocketsSession() {
-        if (m_error == 0) {
-            WSACleanup();
-        }
-    }
-    SocketsSession(const SocketsSession&) = delete;
-    SocketsSession& operator=(const SocketsSession&) = delete;
-
-    int Error() const { return m_error; }
-
-private:
-    int m_error = 0;
-};
 
 SOCKET Native(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
@@ -143,10 +123,8 @@ std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte>
 }  // namespace
 
 std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
-    static const SocketsSession session;
-    if (session.Error() != 0) {
-        return OpenError{Failure::Other, "cannot start Windows Sockets: " +
-                                             SystemErrorText(static_cast<DWORD>(session.Error()))};
+    if (auto error = StartWindowsSockets()) {
+        return OpenError{Failure::Other, std::move(*error)};
     }
     const SOCKET socket =
         WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);

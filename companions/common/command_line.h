@@ -4,7 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 // The command-line grammar the companions share: options written `--name value`
 // or `--name=value` (short ones `-h value`), no positional arguments, and `--`
@@ -16,10 +18,56 @@ struct KnownOption {
     std::string_view name;
     Id id;
     bool takesValue;
+    // For --help: what the value is called ("N", "FILE") and what the option does,
+    // lines split by '\n'. Options of one id share the last one's text and are
+    // listed together ("-h, --help"); an option without a description is not listed.
+    std::string_view valueName = {};
+    std::string_view description = {};
 };
 
 // `text` in single quotes, for messages.
 std::string Quoted(std::string_view text);
+
+// One entry of the option list of --help.
+struct OptionHelpEntry {
+    std::string names;  // "-h, --help", "--seconds N"
+    std::string_view description;
+};
+
+// The option list of --help: each entry's names, then its description in a
+// column, continuation lines beneath it.
+std::string FormatOptionList(std::span<const OptionHelpEntry> entries);
+
+// The entries of `known` for FormatOptionList, in the table's order.
+template <typename Id>
+std::string OptionList(std::span<const KnownOption<Id>> known) {
+    std::vector<OptionHelpEntry> entries;
+    std::vector<Id> ids;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const KnownOption<Id>& option = known[i];
+        std::string names(option.name);
+        if (option.takesValue && !option.valueName.empty()) {
+            names += " ";
+            names += option.valueName;
+        }
+        bool listed = false;
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            if (ids[j] == option.id) {
+                entries[j].names += ", " + names;
+                if (!option.description.empty()) {
+                    entries[j].description = option.description;
+                }
+                listed = true;
+            }
+        }
+        if (!listed) {
+            ids.push_back(option.id);
+            entries.push_back({std::move(names), option.description});
+        }
+    }
+    std::erase_if(entries, [](const OptionHelpEntry& entry) { return entry.description.empty(); });
+    return FormatOptionList(entries);
+}
 
 namespace command_line_detail {
 // The option named `argument` (or `--name=value`), or the one-line message why not.

@@ -297,21 +297,32 @@ TEST(CheckExecutable, SaysPlainlyWhenTheHolderIsAnotherUsersProcess) {
         << result.out;
 }
 
-TEST(CheckExecutable, ABadCommandLineSaysWhatIsWrongThenTheUsage) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--port", "40001"}, {"--seconds", "-2"}, {"extra"}}) {
-        const auto result = RunToEnd(kCheck, arguments);
+TEST(CheckExecutable, ABadCommandLineIsOneLineThatPointsToTheHelp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--port", "40001"}, "unknown option '--port'"},
+        {{"--seconds", "-2"}, "--seconds must be between 0 and 10000000, got -2"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--record-limit", "1G"}, "--record-limit only applies to --record FILE"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunToEnd(kCheck, c.arguments);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        const auto lines = Lines(result.err);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_TRUE(lines[0].starts_with("dashmere-check: ")) << lines[0];
-        EXPECT_EQ(lines[1], "Usage: dashmere-check [OPTION]...");
+        EXPECT_EQ(result.err, "dashmere-check: " + c.error + " (see --help)\n");
     }
     const auto help = RunToEnd(kCheck, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: dashmere-check [OPTION]...\n"));
     EXPECT_EQ(help.err, "");
+    const auto version = RunToEnd(kCheck, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("dashmere-check ")) << version.out;
+    EXPECT_EQ(Lines(version.out).size(), 1u) << version.out;
+    EXPECT_EQ(version.err, "");
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckUsage, NamesTheProgramEveryOptionAndEveryExitStatus) {
     const std::string usage = CheckUsage("dashmere-check");
     EXPECT_TRUE(usage.starts_with("Usage: dashmere-check [OPTION]...\n"));
-    for (const char* option : {"--seconds N", "--record FILE", "--force", "-h, --help"}) {
+    for (const char* option : {"--seconds N", "--record FILE", "--force", "--record-limit SIZE",
+                               "--version", "-h, --help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     for (const char* status : {"0 when", "1 when", "2 for", "3 when", "4 when"}) {

@@ -1,10 +1,10 @@
-#include "companions/check/program_arguments.h"
+#include "companions/common/program_arguments.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
-#include "companions/check/wide_text_win32.h"
+#include "companions/common/wide_text_win32.h"
 
 std::vector<std::string> ProgramArguments(int, char**) {
     int count = 0;

@@ -1,4 +1,4 @@
-#include "companions/check/wide_text_win32.h"
+#include "companions/common/wide_text_win32.h"
 
 #include <windows.h>
 

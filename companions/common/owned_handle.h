@@ -25,6 +25,9 @@ public:
 
     std::intptr_t Get() const { return m_handle; }
 
+    // Closes the handle now rather than when the owner goes.
+    void Reset() { Close(); }
+
 private:
     void Close() {
         if (m_handle != kNone) {

@@ -1,11 +1,12 @@
-#include "companions/check/interruption.h"
+#include "companions/common/stop_signal.h"
 
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 
-#include "companions/check/console_interrupt_win32.h"
+#include "companions/common/console_interrupt_win32.h"
 
 namespace {
 
@@ -45,4 +46,9 @@ bool IsTerminal(std::FILE* stream) {
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 &&
            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool OutputClosed(std::FILE* stream) {
+    // The runtime reports a pipe whose reader has gone as EPIPE or EINVAL.
+    return std::ferror(stream) != 0 && (errno == EPIPE || errno == EINVAL);
 }

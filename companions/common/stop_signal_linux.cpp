@@ -1,5 +1,6 @@
-#include "companions/check/interruption.h"
+#include "companions/common/stop_signal.h"
 
+#include <cerrno>
 #include <csignal>
 
 #include <unistd.h>
@@ -23,10 +24,16 @@ void StopOnInterrupt(std::atomic<bool>& stopRequested) {
     struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(stop, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+bool OutputClosed(std::FILE* stream) {
+    return std::ferror(stream) != 0 && errno == EPIPE;
 }

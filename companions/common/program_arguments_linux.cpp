@@ -1,4 +1,4 @@
-#include "companions/check/program_arguments.h"
+#include "companions/common/program_arguments.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return {argv + (argc > 0 ? 1 : 0), argv + argc};

@@ -1,0 +1,21 @@
+#include "companions/common/live_line.h"
+
+#include <utility>
+
+bool LiveLine::Show(const std::string& text) {
+    if (m_live && text == m_shown) {
+        return true;
+    }
+    // On a terminal: back to the line's start, then clear what a longer line left.
+    std::fprintf(m_stream, m_live ? "\r%s\033[K" : "%s\n", text.c_str());
+    m_shown = text;
+    return std::fflush(m_stream) == 0;
+}
+
+void LiveLine::Clear() {
+    if (m_live && !m_shown.empty()) {
+        std::fputs("\r\033[K", m_stream);
+        std::fflush(m_stream);
+    }
+    m_shown.clear();
+}

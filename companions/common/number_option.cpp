@@ -1,0 +1,118 @@
+#include "companions/common/number_option.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include "companions/common/command_line.h"
+
+namespace {
+
+std::string Invalid(std::string_view option, std::string_view text) {
+    return "invalid number " + Quoted(text) + " for " + std::string(option);
+}
+
+std::string NumberText(double value) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.15g", value);
+    return text.data();
+}
+
+std::string OutOfRange(std::string_view option, const std::string& low, const std::string& high,
+                       std::string_view text) {
+    return std::string(option) + " must be between " + low + " and " + high + ", got " +
+           std::string(text);
+}
+
+struct Unit {
+    std::string_view suffix;
+    std::uint64_t bytes;
+};
+constexpr Unit kUnits[] = {
+    {"KiB", 1ull << 10}, {"MiB", 1ull << 20}, {"GiB", 1ull << 30},
+    {"K", 1ull << 10},   {"M", 1ull << 20},   {"G", 1ull << 30},
+};
+
+}  // namespace
+
+std::variant<double, std::string> ParseDecimalOption(std::string_view option, std::string_view text,
+                                                     double low, double high) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool whole = !text.empty() && end == text.data() + text.size();
+    if (error == std::errc::result_out_of_range && whole) {
+        return OutOfRange(option, NumberText(low), NumberText(high), text);
+    }
+    if (error != std::errc{} || !whole || !std::isfinite(value)) {
+        return Invalid(option, text);
+    }
+    if (value < low || value > high) {
+        return OutOfRange(option, NumberText(low), NumberText(high), text);
+    }
+    return value;
+}
+
+std::variant<std::int64_t, std::string> ParseIntegerOption(std::string_view option,
+                                                           std::string_view text, std::int64_t low,
+                                                           std::int64_t high) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool whole = !text.empty() && end == text.data() + text.size();
+    if (error == std::errc::result_out_of_range && whole) {
+        return OutOfRange(option, std::to_string(low), std::to_string(high), text);
+    }
+    if (error != std::errc{} || !whole) {
+        return Invalid(option, text);
+    }
+    if (value < low || value > high) {
+        return OutOfRange(option, std::to_string(low), std::to_string(high), text);
+    }
+    return value;
+}
+
+std::variant<std::uint64_t, std::string> ParseByteSizeOption(std::string_view option,
+                                                             std::string_view text,
+                                                             std::uint64_t low,
+                                                             std::uint64_t high) {
+    std::string_view digits = text;
+    std::uint64_t unit = 1;
+    for (const Unit& candidate : kUnits) {
+        if (digits.ends_with(candidate.suffix)) {
+            digits.remove_suffix(candidate.suffix.size());
+            unit = candidate.bytes;
+            break;
+        }
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const bool whole = !digits.empty() && end == digits.data() + digits.size();
+    const std::string range = OutOfRange(option, ByteSizeText(low), ByteSizeText(high), text);
+    if (error == std::errc::result_out_of_range && whole) {
+        return range;
+    }
+    if (error != std::errc{} || !whole) {
+        return Invalid(option, text);
+    }
+    if (value > std::numeric_limits<std::uint64_t>::max() / unit) {
+        return range;
+    }
+    value *= unit;
+    if (value < low || value > high) {
+        return range;
+    }
+    return value;
+}
+
+std::string ByteSizeText(std::uint64_t bytes) {
+    // The three long names, largest first.
+    for (std::size_t i = 3; i-- > 0;) {
+        const Unit& unit = kUnits[i];
+        if (bytes >= unit.bytes && bytes % unit.bytes == 0) {
+            return std::to_string(bytes / unit.bytes) + " " + std::string(unit.suffix);
+        }
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+
+// What ends a companion's run from outside, and where its output goes.
+
+// From now on, Ctrl+C, a request to terminate and a closed terminal (SIGHUP; on
+// Windows Ctrl+Break) set `stopRequested` instead of ending the process, and cut a
+// wait in a companion's socket short. A closed pipe on the output no longer ends
+// the process either: the write fails with EPIPE instead (see OutputClosed).
+void StopOnInterrupt(std::atomic<bool>& stopRequested);
+
+// Whether `stream` is a terminal that takes the live line's control sequences.
+bool IsTerminal(std::FILE* stream);
+
+// Whether the last write to `stream` failed because its reader went away (a pipe
+// into `head`, say): the program then ends quietly.
+bool OutputClosed(std::FILE* stream);
