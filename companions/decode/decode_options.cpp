@@ -10,16 +10,31 @@ namespace {
 enum class OptionId { Help, Version, Format, Output, Force, Port, AllLengths, Raw };
 
 constexpr KnownOption<OptionId> kKnownOptions[] = {
-    {"--help", OptionId::Help, false},
+    {"--format", OptionId::Format, true, "FORMAT",
+     "csv (the default: RFC 4180, UTF-8, a header row) or\njsonl (one JSON object a line)"},
+    {"-o", OptionId::Output, true, "FILE"},
+    {"--output", OptionId::Output, true, "FILE",
+     "write to FILE, which must not exist yet (default:\nthe standard output)"},
+    {"--force",
+     OptionId::Force,
+     false,
+     {},
+     "let --output replace an existing FILE, once all is\nwritten"},
+    {"--port", OptionId::Port, true, "N",
+     "take the datagrams sent to UDP port N instead of\n40000"},
+    {"--raw",
+     OptionId::Raw,
+     false,
+     {},
+     "the nine reals as received (m/s, fractions) instead\nof km/h and percent"},
+    {"--all-lengths",
+     OptionId::AllLengths,
+     false,
+     {},
+     "also a row, with its length and no fields, for each\ndatagram of another length"},
     {"-h", OptionId::Help, false},
-    {"--version", OptionId::Version, false},
-    {"--format", OptionId::Format, true},
-    {"--output", OptionId::Output, true},
-    {"-o", OptionId::Output, true},
-    {"--force", OptionId::Force, false},
-    {"--port", OptionId::Port, true},
-    {"--all-lengths", OptionId::AllLengths, false},
-    {"--raw", OptionId::Raw, false},
+    {"--help", OptionId::Help, false, {}, "show this help and exit"},
+    {"--version", OptionId::Version, false, {}, "show the version and exit"},
 };
 
 bool TakesValue(std::string_view argument) {
@@ -145,27 +160,14 @@ std::string DecodeUsage(std::string_view programName) {
     const std::string port = std::to_string(kGaugePort);
     return "Usage: " + std::string(programName) +
            " [OPTION]... CAPTURE...\n"
-           "Writes one row per 92-byte dashboard datagram to UDP port " +
+           "Writes a row for each 92-byte dashboard datagram sent to UDP port " +
            port +
-           " found in the pcap or pcapng\n"
-           "CAPTURE files (as dashmere-check --record, tcpdump or Wireshark save them):\n"
-           "when and from whom it came, its thirteen fields in the window's units, and\n"
-           "its twelve marks as 0/1 columns.\n"
-           "\n"
-           "  --format FORMAT    csv (the default: RFC 4180, UTF-8, a header row) or\n"
-           "                     jsonl (one JSON object a line)\n"
-           "  -o, --output FILE  write to FILE, which must not exist yet (default: the\n"
-           "                     standard output)\n"
-           "  --force            let --output replace an existing FILE\n"
-           "  --port N           take the datagrams sent to UDP port N instead of " +
-           port +
-           "\n"
-           "  --raw              the nine reals as received (m/s, fractions) instead of\n"
-           "                     km/h and percent\n"
-           "  --all-lengths      also a row, with its length and no fields, for each\n"
-           "                     datagram of another length\n"
-           "  -h, --help         show this help and exit\n"
-           "  --version          show the version and exit\n"
+           " in\n"
+           "the pcap or pcapng CAPTURE files (as dashmere-check --record, tcpdump or\n"
+           "Wireshark save them): when and from whom it came, its thirteen fields in the\n"
+           "window's units, and its twelve marks as 0/1 columns.\n"
+           "\n" +
+           OptionList<OptionId>(kKnownOptions) +
            "\n"
            "Not-a-number and infinities are written nan, inf and -inf (strings in JSON).\n"
            "Datagrams of other lengths are counted by size on the standard error.\n"

@@ -6,22 +6,24 @@
 #include <variant>
 #include <vector>
 
+#include "companions/common/program_arguments.h"
+#include "companions/common/program_failure.h"
+#include "companions/common/program_version.h"
 #include "companions/decode/capture_rows.h"
 #include "companions/decode/decode_options.h"
 #include "companions/decode/decode_status.h"
 #include "companions/decode/output_file.h"
-#include "companions/decode/program_arguments.h"
+#include "companions/decode/standard_output.h"
 #include "companions/decode/terminal_text.h"
-#include "resources/version.h"
 
 namespace {
 
 constexpr std::string_view kProgramName = "dashmere-decode";
 
-int Fail(std::string_view message, int status) {
-    const std::string shown = TerminalSafe(message);
-    std::fprintf(stderr, "%s: %s\n", kProgramName.data(), shown.c_str());
-    return status;
+// File names come from the command line and messages from the files: nothing in
+// them may steer the terminal.
+int FailSafely(std::string_view message, int status) {
+    return Fail(TerminalSafe(message), status);
 }
 
 std::string Quote(const std::string& text) {
@@ -31,14 +33,13 @@ std::string Quote(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareStandardStreams();
+    SetProgramName(kProgramName);
+    PrepareStandardOutput();
     const std::vector<std::string> given = ProgramArguments(argc, argv);
     const std::vector<std::string_view> arguments(given.begin(), given.end());
     const DecodeOptionsResult parsed = ParseDecodeOptions(arguments);
     if (const auto* error = std::get_if<DecodeOptionsError>(&parsed)) {
-        Fail(error->message, kDecodeExitFailure);
-        std::fprintf(stderr, "Try '%s --help'.\n", kProgramName.data());
-        return kDecodeExitFailure;
+        return FailUsage(TerminalSafe(error->message));
     }
     const auto& options = std::get<DecodeOptions>(parsed);
     if (options.showHelp) {
@@ -46,8 +47,7 @@ int main(int argc, char** argv) {
         return kDecodeExitRows;
     }
     if (options.showVersion) {
-        std::printf("%s %u.%u.%u.%u\n", kProgramName.data(), kVersionMajor, kVersionMinor,
-                    kVersionPatch, kVersionBuild);
+        std::fputs(VersionText(kProgramName).c_str(), stdout);
         return kDecodeExitRows;
     }
 
@@ -55,10 +55,11 @@ int main(int argc, char** argv) {
     if (options.outputPath) {
         auto created = OutputFile::Create(*options.outputPath, options.force);
         if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
-            return Fail(error->exists
-                            ? Quote(*options.outputPath) + " exists; --force replaces it"
-                            : "cannot create " + Quote(*options.outputPath) + ": " + error->message,
-                        kDecodeExitFailure);
+            return FailSafely(
+                error->exists
+                    ? Quote(*options.outputPath) + " exists; --force replaces it"
+                    : "cannot create " + Quote(*options.outputPath) + ": " + error->message,
+                kDecodeExitFailure);
         }
         file.emplace(std::move(std::get<OutputFile>(created)));
     }
@@ -104,12 +105,12 @@ int main(int argc, char** argv) {
         std::fputs(TerminalSafe(others).c_str(), stderr);
     }
     if (fault) {
-        return Fail(*fault, kDecodeExitFailure);
+        return FailSafely(*fault, kDecodeExitFailure);
     }
     if (tally.gaugeDatagrams == 0) {
-        return Fail("no datagram of 92 bytes sent to UDP port " + std::to_string(options.port) +
-                        " in the capture",
-                    kDecodeExitNoRows);
+        return FailSafely("no datagram of 92 bytes sent to UDP port " +
+                              std::to_string(options.port) + " in the capture",
+                          kDecodeExitNoRows);
     }
     return kDecodeExitRows;
 }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "companions/common/wide_text_win32.h"
 #include "companions/decode/wide_path_win32.h"
 
 namespace {
@@ -13,18 +14,7 @@ HANDLE AsHandle(std::intptr_t handle) {
 }
 
 std::string Reason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason =
-        length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-    LocalFree(text);
-    while (!reason.empty() &&
-           (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.')) {
-        reason.pop_back();
-    }
-    return Utf8FromWide(reason);
+    return SystemErrorText(error);
 }
 
 HANDLE CreateNew(const std::string& path) {

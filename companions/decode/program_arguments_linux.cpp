@@ -1,7 +1,0 @@
-#include "companions/decode/program_arguments.h"
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    return {argv + (argc > 0 ? 1 : 0), argv + argc};
-}
-
-void PrepareStandardStreams() {}
