@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "companions/capture/pcap_reader.h"
@@ -15,11 +14,13 @@ constexpr std::size_t kFlushAt = 1 << 18;
 
 std::optional<CaptureFault> DecodeCapture(const std::string& path, std::uint16_t port,
                                           DatagramDecoder& decoder, const RowSink& sink) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return CaptureFault{"cannot open"};
     }
-    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), {});
+    std::vector<char> chars(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(chars.data(), static_cast<std::streamsize>(chars.size()));
     const auto bytes = std::as_bytes(std::span(chars));
     const PcapReadResult read = ReadPcap(bytes);
     if (const auto* error = std::get_if<PcapReadError>(&read)) {

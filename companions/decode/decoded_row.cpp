@@ -32,41 +32,24 @@ std::string MarkCaption(std::size_t mark) {
     return name;
 }
 
-// "YYYY-MM-DDTHH:MM:SS.ffffffZ" into `out`, which holds 27 characters.
-char* WriteIsoTime(char* out, std::int64_t microseconds) {
-    using namespace std::chrono;
-    const sys_time<std::chrono::microseconds> time{std::chrono::microseconds(microseconds)};
-    const sys_days day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{floor<std::chrono::microseconds>(time - day)};
-    const auto two = [](char* at, unsigned value) {
-        at[0] = static_cast<char>('0' + value / 10);
-        at[1] = static_cast<char>('0' + value % 10);
-    };
-    const int year = static_cast<int>(date.year());
-    // Years before 0 or after 9999 cannot come from a capture's 32-bit or 64-bit
-    // stamps in ways worth spelling out; they are clamped into four digits.
-    const unsigned shownYear = static_cast<unsigned>(std::clamp(year, 0, 9999));
-    two(out, shownYear / 100);
-    two(out + 2, shownYear % 100);
+void WriteTwo(char* at, unsigned value) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+}
+
+// "YYYY-MM-DDT" for `day`, into `out`.
+void WriteDate(char* out, std::chrono::sys_days day) {
+    const std::chrono::year_month_day date{day};
+    // Years outside 0 to 9999 cannot come from a capture's stamps in ways worth
+    // spelling out; they are clamped into four digits.
+    const auto year = static_cast<unsigned>(std::clamp(static_cast<int>(date.year()), 0, 9999));
+    WriteTwo(out, year / 100);
+    WriteTwo(out + 2, year % 100);
     out[4] = '-';
-    two(out + 5, static_cast<unsigned>(date.month()));
+    WriteTwo(out + 5, static_cast<unsigned>(date.month()));
     out[7] = '-';
-    two(out + 8, static_cast<unsigned>(date.day()));
+    WriteTwo(out + 8, static_cast<unsigned>(date.day()));
     out[10] = 'T';
-    two(out + 11, static_cast<unsigned>(clock.hours().count()));
-    out[13] = ':';
-    two(out + 14, static_cast<unsigned>(clock.minutes().count()));
-    out[16] = ':';
-    two(out + 17, static_cast<unsigned>(clock.seconds().count()));
-    out[19] = '.';
-    auto fraction = static_cast<unsigned>(clock.subseconds().count());
-    for (int i = 25; i >= 20; --i) {
-        out[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    out[26] = 'Z';
-    return out + 27;
 }
 
 // Seconds with six decimals, exactly from the microseconds.
@@ -105,13 +88,43 @@ std::vector<std::string> ColumnNames(RowLayout layout) {
     return names;
 }
 
-char* DecodedRow::Reserve(std::size_t size) {
-    // Never short: the row's widest cells together take a fraction of the buffer.
-    return m_characters.data() + std::min(m_used, m_characters.size() - size);
+// "YYYY-MM-DDTHH:MM:SS.ffffffZ", 27 characters; the date is kept from the row before,
+// which is nearly always of the same day.
+char* DecodedRow::WriteIsoTime(char* out, std::int64_t microseconds) {
+    using namespace std::chrono;
+    const sys_time<std::chrono::microseconds> time{std::chrono::microseconds(microseconds)};
+    const sys_days day = floor<days>(time);
+    if (!m_dateDay || *m_dateDay != day.time_since_epoch().count()) {
+        WriteDate(m_date.data(), day);
+        m_dateDay = day.time_since_epoch().count();
+    }
+    std::copy(m_date.begin(), m_date.end(), out);
+    auto rest = static_cast<std::uint64_t>((time - day).count());  // microseconds of the day
+    const auto fraction = rest % 1'000'000;
+    rest /= 1'000'000;
+    WriteTwo(out + 11, static_cast<unsigned>(rest / 3600));
+    out[13] = ':';
+    WriteTwo(out + 14, static_cast<unsigned>(rest / 60 % 60));
+    out[16] = ':';
+    WriteTwo(out + 17, static_cast<unsigned>(rest % 60));
+    out[19] = '.';
+    auto digits = fraction;
+    for (int i = 25; i >= 20; --i) {
+        out[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    out[26] = 'Z';
+    return out + 27;
 }
 
-void DecodedRow::Add(CellKind kind, char* begin, char* end) {
-    m_cells[m_count++] = Cell{kind, std::string_view(begin, static_cast<std::size_t>(end - begin))};
+char* DecodedRow::Reserve(std::size_t size) {
+    // Never short: the row's widest cells together take a fraction of the buffer.
+    return m_characters.data() + std::min(m_used, kCharacters - size);
+}
+
+void DecodedRow::Add(CellKind kind, char* begin, char* end, bool plain) {
+    m_cells[m_count++] =
+        Cell{kind, std::string_view(begin, static_cast<std::size_t>(end - begin)), plain};
     m_used = static_cast<std::size_t>(end - m_characters.data());
 }
 
@@ -152,7 +165,8 @@ void DecodedRow::Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicro
     m_used = 0;
 
     char* begin = Reserve(27);
-    Add(CellKind::Text, begin, WriteIsoTime(begin, datagram.capturedMicroseconds));
+    Add(CellKind::Text, begin, WriteIsoTime(begin, datagram.capturedMicroseconds), true);
+
     begin = Reserve(28);
     Add(CellKind::Number, begin, WriteSeconds(begin, sinceFirstMicroseconds));
     begin = Reserve(15);
@@ -163,7 +177,7 @@ void DecodedRow::Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicro
         }
         end = std::to_chars(end, end + 3, datagram.source[i]).ptr;
     }
-    Add(CellKind::Text, begin, end);
+    Add(CellKind::Text, begin, end, true);
     AddInteger(datagram.sourcePort);
     if (layout.withLength) {
         AddInteger(static_cast<std::int64_t>(datagram.length));
@@ -204,7 +218,8 @@ void DecodedRow::Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicro
         AddReal(Percent(packet->Clutch));
     }
     for (const std::uint16_t flag : kMarkFlags) {
-        AddText((packet->Flags & flag) != 0 ? "1" : "0");
-        m_cells[m_count - 1].kind = CellKind::Number;
+        char* digit = Reserve(1);
+        *digit = (packet->Flags & flag) != 0 ? '1' : '0';
+        Add(CellKind::Number, digit, digit + 1);
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ enum class CellKind : std::uint8_t { Text, Number, NonFinite, Empty };
 struct Cell {
     CellKind kind = CellKind::Empty;
     std::string_view text;  // into the row's own characters
+    bool plain = false;     // text of ASCII digits and punctuation only: nothing to escape
 };
 
 struct RowLayout {
@@ -42,6 +44,9 @@ std::vector<std::string> ColumnNames(RowLayout layout);
 class DecodedRow {
 public:
     static constexpr std::size_t kMaxCells = 40;
+    // No cell is longer, and as many bytes can be read from the start of any cell's
+    // text: a writer may copy this many and keep the cell's length.
+    static constexpr std::size_t kMaxCellSize = 32;
 
     DecodedRow() = default;
     DecodedRow(const DecodedRow&) = delete;
@@ -54,8 +59,9 @@ public:
     const Cell& operator[](std::size_t index) const { return m_cells[index]; }
 
 private:
+    char* WriteIsoTime(char* out, std::int64_t microseconds);
     char* Reserve(std::size_t size);
-    void Add(CellKind kind, char* begin, char* end);
+    void Add(CellKind kind, char* begin, char* end, bool plain = false);
     void AddText(std::string_view text);
     void AddInteger(std::int64_t value);
     template <typename Real>
@@ -64,7 +70,11 @@ private:
 
     std::array<Cell, kMaxCells> m_cells{};
     std::size_t m_count = 0;
-    // The longest real is 24 characters; 40 cells of them fit with room to spare.
-    std::array<char, 1024> m_characters{};
+    // The longest real is 24 characters; 40 cells of them fit with room to spare,
+    // and kMaxCellSize more after the last.
+    static constexpr std::size_t kCharacters = 1024;
+    std::array<char, kCharacters + kMaxCellSize> m_characters{};
     std::size_t m_used = 0;
+    std::optional<std::int64_t> m_dateDay;  // the day m_date spells, in days since 1970
+    std::array<char, 11> m_date{};
 };

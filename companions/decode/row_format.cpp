@@ -1,6 +1,9 @@
 #include "companions/decode/row_format.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -10,8 +13,9 @@ void AppendLatin1(std::string& out, unsigned char byte) {
     if (byte < 0x80) {
         out += static_cast<char>(byte);
     } else {
-        out += static_cast<char>(0xC0 | (byte >> 6));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
+        const char pair[] = {static_cast<char>(0xC0 | (byte >> 6)),
+                             static_cast<char>(0x80 | (byte & 0x3F))};
+        out.append(pair, 2);
     }
 }
 
@@ -75,6 +79,55 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// The row in a buffer first, appended in one piece: a row is a few hundred bytes,
+// and appending cell by cell costs more than the cells' formatting.
+void AppendCsvRow(const DecodedRow& row, std::string& out) {
+    // A cell takes at most kMaxCellSize and two quotes, or is a car name of four
+    // bytes each doubled; a cell is copied kMaxCellSize bytes at a time.
+    std::array<char, DecodedRow::kMaxCells*(DecodedRow::kMaxCellSize + 3) + 2> line;
+    // A fixed-size copy, one or two vector moves, instead of a call per cell.
+    const auto copy = [](char* to, std::string_view text) {
+        std::memcpy(to, text.data(), DecodedRow::kMaxCellSize);
+        return to + text.size();
+    };
+    char* end = line.data();
+    for (std::size_t i = 0; i < row.Size(); ++i) {
+        if (i > 0) {
+            *end++ = ',';
+        }
+        const Cell& cell = row[i];
+        if (cell.kind == CellKind::Empty) {
+            continue;
+        }
+        if (cell.kind != CellKind::Text) {
+            end = copy(end, cell.text);
+            continue;
+        }
+        *end++ = '"';
+        if (cell.plain) {
+            end = copy(end, cell.text);
+            *end++ = '"';
+            continue;
+        }
+        for (const char c : cell.text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"') {
+                *end++ = '"';
+                *end++ = '"';
+            } else if (byte < 0x80) {
+                *end++ = c;
+            } else {
+                *end++ = static_cast<char>(0xC0 | (byte >> 6));
+                *end++ = static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+        *end++ = '"';
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    out.append(line.data(), end);
+}
+
 }  // namespace
 
 RowFormat::RowFormat(OutputFormat format, std::span<const std::string> columnNames)
@@ -102,18 +155,7 @@ void RowFormat::AppendHeader(std::string& out) const {
 
 void RowFormat::AppendRow(const DecodedRow& row, std::string& out) const {
     if (m_format == OutputFormat::Csv) {
-        for (std::size_t i = 0; i < row.Size(); ++i) {
-            if (i > 0) {
-                out += ',';
-            }
-            const Cell& cell = row[i];
-            if (cell.kind == CellKind::Text) {
-                AppendCsvQuoted(out, cell.text);
-            } else {
-                out += cell.text;
-            }
-        }
-        out += "\r\n";
+        AppendCsvRow(row, out);
         return;
     }
     for (std::size_t i = 0; i < row.Size(); ++i) {
