@@ -10,7 +10,21 @@
 
 namespace {
 
-enum class OptionId { Help, Host, Port, Rate, Duration, Count, Size, Profile, Replay, Speed };
+enum class OptionId {
+    Help,
+    Version,
+    Host,
+    Port,
+    Rate,
+    Duration,
+    Count,
+    Size,
+    Profile,
+    Replay,
+    Speed,
+    CapturePort,
+    MaxGap,
+};
 
 using Option = KnownOption<OptionId>;
 
@@ -20,7 +34,8 @@ constexpr Option kKnownOptions[] = {
     {"--rate", OptionId::Rate, true},       {"--duration", OptionId::Duration, true},
     {"--count", OptionId::Count, true},     {"--size", OptionId::Size, true},
     {"--profile", OptionId::Profile, true}, {"--replay", OptionId::Replay, true},
-    {"--speed", OptionId::Speed, true},
+    {"--speed", OptionId::Speed, true},     {"--capture-port", OptionId::CapturePort, true},
+    {"--max-gap", OptionId::MaxGap, true},  {"--version", OptionId::Version, false},
 };
 
 std::string OutOfRange(std::string_view option, std::string_view low, std::string_view high,
@@ -101,18 +116,23 @@ std::optional<std::string> Apply(FeedOptions& options, const Option& option,
         case OptionId::Help:
             options.showHelp = true;
             return std::nullopt;
+        case OptionId::Version:
+            options.showVersion = true;
+            return std::nullopt;
         case OptionId::Host:
             if (value.empty()) {
                 return std::string(name) + " needs a host name or address";
             }
             options.host = std::string(value);
             return std::nullopt;
-        case OptionId::Port: {
+        case OptionId::Port:
+        case OptionId::CapturePort: {
             auto parsed = ParseInteger(name, value, 1, std::numeric_limits<std::uint16_t>::max());
             if (auto* message = std::get_if<std::string>(&parsed)) {
                 return *message;
             }
-            options.port = static_cast<std::uint16_t>(std::get<std::int64_t>(parsed));
+            const auto port = static_cast<std::uint16_t>(std::get<std::int64_t>(parsed));
+            (option.id == OptionId::Port ? options.port : options.capturePort) = port;
             return std::nullopt;
         }
         case OptionId::Rate: {
@@ -171,6 +191,14 @@ std::optional<std::string> Apply(FeedOptions& options, const Option& option,
             options.speed = std::get<double>(parsed);
             return std::nullopt;
         }
+        case OptionId::MaxGap: {
+            auto parsed = ParsePositive(name, value, kMaxReplayGap, "10000000");
+            if (auto* message = std::get_if<std::string>(&parsed)) {
+                return *message;
+            }
+            options.maxGap = std::get<double>(parsed);
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -193,8 +221,12 @@ std::optional<std::string> ConflictAmong(const FeedOptions& options,
                        " cannot be used with --replay: the capture gives the pace and the bytes";
             }
         }
-    } else if (wasGiven(OptionId::Speed)) {
-        return std::string("--speed applies only to --replay");
+    } else {
+        for (const OptionId id : {OptionId::Speed, OptionId::CapturePort, OptionId::MaxGap}) {
+            if (const Option* option = wasGiven(id)) {
+                return std::string(option->name) + " applies only to --replay";
+            }
+        }
     }
     return std::nullopt;
 }
@@ -235,16 +267,23 @@ std::string FeedUsage(std::string_view programName) {
            "                     or padded with zeros, 0 to 65507, to test rejection\n"
            "  --profile NAME     what the datagrams describe (default " +
            std::string(kFeedProfiles.front().name) + "):\n" + ProfileLines() +
-           "  --replay FILE      send the UDP payloads over IPv4 of the pcap capture FILE,\n"
-           "                     in order, with the gaps between their time stamps; other\n"
-           "                     packets are skipped and counted on standard error\n"
+           "  --replay FILE      send the datagrams of the pcap or pcapng capture FILE that\n"
+           "                     went to UDP port 40000 over IPv4, in order, with the gaps\n"
+           "                     between their time stamps; other packets are skipped and\n"
+           "                     counted on standard error\n"
+           "  --capture-port N   replay the datagrams that went to port N instead\n"
            "  --speed F          replay F times as fast as recorded (default 1)\n"
+           "  --max-gap SECS     wait at most SECS seconds between two datagrams (default 5)\n"
            "  -h, --help         show this help and exit\n"
+           "  --version          show the version and exit\n"
            "\n"
            "Without --duration or --count it runs until interrupted (Ctrl-C). On a terminal\n"
            "it shows the datagrams sent and the rate achieved; otherwise it prints nothing.\n"
            "A replay ends after the capture's last datagram; --count and --duration can end\n"
-           "it sooner, and --rate, --size and --profile do not apply to it.\n"
-           "Exit status: 0 when done or interrupted, 1 when sending fails, 2 for a bad\n"
-           "command line, a host that does not resolve, or a capture that cannot be read.\n";
+           "it sooner, and --rate, --size and --profile do not apply to it. --port is where\n"
+           "it sends; --capture-port which datagrams of the capture it takes.\n"
+           "Exit status: 0 when done or interrupted (also when a capture ends in a cut\n"
+           "record: the whole ones are sent), 1 when sending fails or a capture holds\n"
+           "nothing to send, 2 for a bad command line, a host that does not resolve, or a\n"
+           "capture that cannot be read or is damaged.\n";
 }

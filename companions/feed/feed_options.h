@@ -19,14 +19,18 @@ struct FeedOptions {
     std::optional<std::int64_t> count{};
     std::size_t size = kGaugePacketSize;  // bytes per datagram, cut short or zero-padded
     FeedProfile profile = FeedProfile::Lap;
-    std::optional<std::string> replay{};  // a capture file whose payloads are sent instead
-    double speed = 1;                     // how much faster than recorded a replay runs
+    std::optional<std::string> replay{};     // a capture file whose payloads are sent instead
+    double speed = 1;                        // how much faster than recorded a replay runs
+    std::uint16_t capturePort = kGaugePort;  // a replay sends the datagrams to this port
+    double maxGap = 5;  // seconds: the longest wait between two replayed datagrams
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 inline constexpr double kMaxFeedRate = 100000;
 inline constexpr double kMaxFeedDuration = 10'000'000;  // seconds, about four months
 inline constexpr double kMaxReplaySpeed = 1'000'000;
+inline constexpr double kMaxReplayGap = 10'000'000;  // seconds
 // The largest payload of one IPv4 UDP datagram.
 inline constexpr std::size_t kMaxFeedDatagramSize = 65507;
 
@@ -39,7 +43,8 @@ using FeedOptionsResult = std::variant<FeedOptions, FeedOptionsError>;
 // Reads the command line after the program's name. Options may be written
 // `--name value` or `--name=value`; a later option overrides an earlier one.
 // --replay takes the pace and the bytes from the capture, so --rate, --size and
-// --profile are refused beside it, and --speed without it.
+// --profile are refused beside it, and --speed, --capture-port and --max-gap
+// without it.
 FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments);
 
 // The --help text.

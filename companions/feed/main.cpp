@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view kProgramName = "dashmere-feed";
 constexpr int kExitSendFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitCaptureUnreadable = 2;
 
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -64,18 +65,23 @@ int main(int argc, char** argv) {
         std::fputs(FeedUsage(kProgramName).c_str(), stdout);
         return 0;
     }
+    if (options.showVersion) {
+        std::printf("%s %s\n", kProgramName.data(), DASHMERE_VERSION);
+        return 0;
+    }
 
     std::unique_ptr<FeedSource> source;
+    ReplaySource* replay = nullptr;
     if (options.replay) {
-        auto loaded = LoadReplay(*options.replay, options.speed);
-        if (const auto* error = std::get_if<std::string>(&loaded)) {
-            return Fail(*error, kExitUsage);
+        auto opened = OpenReplay(
+            *options.replay, options.capturePort, {options.speed, options.maxGap},
+            [&options](const std::string& line) { Tell(*options.replay + ": " + line); });
+        if (const auto* refusal = std::get_if<ReplayRefusal>(&opened)) {
+            return Fail(refusal->message, refusal->exitStatus);
         }
-        auto replay = std::make_unique<ReplaySource>(std::get<ReplaySource>(std::move(loaded)));
-        if (replay->Skipped() > 0) {
-            Tell(*options.replay + ": " + SkippedText(replay->Skipped()));
-        }
-        source = std::move(replay);
+        auto& openedSource = std::get<std::unique_ptr<ReplaySource>>(opened);
+        replay = openedSource.get();
+        source = std::move(openedSource);
     } else {
         source = std::make_unique<ProfileSource>(options.profile, options.rate, options.size);
     }
@@ -107,6 +113,15 @@ int main(int argc, char** argv) {
     }
     if (outcome.error) {
         return Fail(*outcome.error, kExitSendFailed);
+    }
+    if (replay != nullptr) {
+        const ReplayEnding ending = DescribeReplayEnd(*options.replay, *replay);
+        for (const std::string& line : ending.lines) {
+            Tell(line);
+        }
+        if (ending.failed) {
+            return kExitCaptureUnreadable;
+        }
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "companions/feed/feed_loop.h"
 #include "telemetry/gauge_datagram_writer.h"
 
-std::optional<double> ProfileSource::DueSeconds(std::int64_t index) const {
+std::optional<double> ProfileSource::DueSeconds(std::int64_t index) {
     return static_cast<double>(index) / m_rate;
 }
 

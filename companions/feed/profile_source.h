@@ -10,7 +10,7 @@ public:
         : m_packets(profile), m_rate(rate), m_size(size) {}
 
     // Datagram i is due i/rate seconds after the first; there is no last one.
-    std::optional<double> DueSeconds(std::int64_t index) const override;
+    std::optional<double> DueSeconds(std::int64_t index) override;
     std::vector<std::byte> Datagram(std::int64_t index,
                                     std::chrono::milliseconds sinceStart) override;
 

@@ -1,59 +1,125 @@
 #include "companions/feed/replay_source.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
-std::variant<ReplaySource, PcapReadError> ReplaySource::FromCapture(std::vector<std::byte> file,
-                                                                    double speed) {
-    auto read = ReadPcap(file);
-    if (auto* error = std::get_if<PcapReadError>(&read)) {
-        return std::move(*error);
-    }
-    return ReplaySource(std::move(file), std::get<PcapContents>(std::move(read)), speed);
+namespace {
+
+std::string SecondsText(double seconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.6g", seconds);
+    return text.data();
 }
 
-std::optional<double> ReplaySource::DueSeconds(std::int64_t index) const {
-    const auto& datagrams = m_contents.datagrams;
-    if (index < 0 || static_cast<std::size_t>(index) >= datagrams.size()) {
+}  // namespace
+
+ReplaySource::ReplaySource(std::unique_ptr<std::istream> capture, std::uint16_t capturePort,
+                           ReplayPace pace, Notice notice)
+    : m_capture(std::move(capture)),
+      m_reader(*m_capture, capturePort),
+      m_pace(pace),
+      m_notice(std::move(notice)) {}
+
+std::optional<double> ReplaySource::DueSeconds(std::int64_t index) {
+    while (m_index < index && !m_exhausted) {
+        const auto record = m_reader.Next();
+        if (!record) {
+            m_exhausted = true;
+            break;
+        }
+        Take(*record);
+    }
+    if (index != m_index) {
         return std::nullopt;
     }
-    const auto sinceFirst =
-        datagrams[static_cast<std::size_t>(index)].captured - datagrams.front().captured;
-    return std::chrono::duration<double>(sinceFirst).count() / m_speed;
+    return m_due;
 }
 
-std::vector<std::byte> ReplaySource::Datagram(std::int64_t index, std::chrono::milliseconds) {
-    const auto payload = m_contents.datagrams.at(static_cast<std::size_t>(index)).payload;
-    return {payload.begin(), payload.end()};
+std::vector<std::byte> ReplaySource::Datagram(std::int64_t, std::chrono::milliseconds) {
+    return m_payload;
 }
 
-std::string SkippedText(std::int64_t skipped) {
-    return "skipped " + std::to_string(skipped) +
-           (skipped == 1 ? " packet that is not" : " packets that are not") + " UDP over IPv4";
+void ReplaySource::Take(const DatagramRecord& record) {
+    ++m_index;
+    m_payload.assign(record.payload.begin(), record.payload.end());
+    if (m_index == 0) {
+        m_first = record.captured;
+        m_latest = record.captured;
+        m_due = 0;
+        return;
+    }
+    const double wait = SecondsBetween(m_latest, record.captured) / m_pace.speed;
+    if (wait > m_pace.maxGap) {
+        m_shortenedSeconds += wait - m_pace.maxGap;
+        if (++m_shortenedGaps == 1 && m_notice) {
+            m_notice("datagram " + std::to_string(m_index + 1) + " was due " + SecondsText(wait) +
+                     " s after the one before; sending it after " + SecondsText(m_pace.maxGap) +
+                     " s (--max-gap)");
+        }
+    }
+    m_latest = std::max(m_latest, record.captured);
+    m_due = SecondsBetween(m_first, record.captured) / m_pace.speed - m_shortenedSeconds;
 }
 
-std::variant<ReplaySource, std::string> LoadReplay(const std::string& path, double speed) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "cannot open " + path + ": " + std::strerror(errno);
+std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(const std::string& path,
+                                                                      std::uint16_t capturePort,
+                                                                      ReplayPace pace,
+                                                                      ReplaySource::Notice notice) {
+    errno = 0;
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!file->is_open()) {
+        const int error = errno;
+        return ReplayRefusal{"cannot open " + path + ": " +
+                             (error != 0 ? std::strerror(error) : "not found")};
     }
-    std::vector<char> text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return "cannot read " + path + ": " + std::strerror(errno);
+    auto source =
+        std::make_unique<ReplaySource>(std::move(file), capturePort, pace, std::move(notice));
+    if (source->DueSeconds(0)) {
+        return source;
     }
-    std::vector<std::byte> file(text.size());
-    std::memcpy(file.data(), text.data(), text.size());
+    const CaptureReader& reader = source->Reader();
+    if (reader.End() == CaptureEnd::Damaged || reader.End() == CaptureEnd::Unreadable) {
+        return ReplayRefusal{path + ": " + reader.Problem()->message};
+    }
+    std::string message = path + ": nothing to send: no UDP datagram over IPv4 to port " +
+                          std::to_string(capturePort) + " in the capture";
+    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), capturePort);
+        !skipped.empty()) {
+        message += "; " + skipped;
+    }
+    if (reader.End() == CaptureEnd::CutRecord) {
+        message += "; " + reader.Problem()->message;
+    }
+    return ReplayRefusal{message, 1};
+}
 
-    auto source = ReplaySource::FromCapture(std::move(file), speed);
-    if (const auto* error = std::get_if<PcapReadError>(&source)) {
-        return path + ": " + error->message;
+ReplayEnding DescribeReplayEnd(const std::string& path, const ReplaySource& source) {
+    const CaptureReader& reader = source.Reader();
+    ReplayEnding ending;
+    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), reader.Port());
+        !skipped.empty()) {
+        ending.lines.push_back(path + ": " + skipped);
     }
-    auto& replay = std::get<ReplaySource>(source);
-    if (replay.DatagramCount() == 0) {
-        return path + ": no UDP datagram over IPv4 in the capture (" +
-               SkippedText(replay.Skipped()) + ")";
+    if (source.ShortenedGaps() > 1) {
+        ending.lines.push_back(path + ": shortened " + std::to_string(source.ShortenedGaps()) +
+                               " gaps between datagrams (--max-gap)");
     }
-    return std::move(replay);
+    switch (reader.End()) {
+        case CaptureEnd::CutRecord:
+            ending.lines.push_back(path + ": " + reader.Problem()->message +
+                                   "; every whole record before it was replayed");
+            break;
+        case CaptureEnd::Damaged:
+        case CaptureEnd::Unreadable:
+            ending.lines.push_back(path + ": " + reader.Problem()->message);
+            ending.failed = true;
+            break;
+        case CaptureEnd::NotYet:
+        case CaptureEnd::Complete:
+            break;
+    }
+    return ending;
 }

@@ -219,7 +219,7 @@ TEST_F(FeedExecutable, ReplaysTheCapturedPayloadsInOrder) {
     const auto result = RunFeed({"--replay", capture, "--speed", "4", "--port", m_receiver.Port()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err,
-              "dashmere-feed: " + capture + ": skipped 1 packet that is not UDP over IPv4\n");
+              "dashmere-feed: " + capture + ": skipped 1 packet: 1 not UDP over IPv4\n");
     EXPECT_EQ(result.out, "");
     for (const auto& payload : payloads) {
         const auto datagram = m_receiver.Receive(kArrivalTimeout);
@@ -237,7 +237,8 @@ TEST_F(FeedExecutable, RefusesACaptureItCannotRead) {
         std::string mentions;
     };
     const Case cases[] = {
-        {"pcapng", {0x0A, 0x0D, 0x0D, 0x0A, 0x1C, 0, 0, 0}, "editcap -F pcap"},
+        {"a pcapng section header cut short", {0x0A, 0x0D, 0x0D, 0x0A, 0x1C, 0, 0, 0},
+         "at byte 0: the section header block is cut short"},
         {"cut in its file header", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0}, "at byte 6:"},
     };
     for (const Case& c : cases) {

@@ -129,4 +129,85 @@ CaptureFile& CaptureFile::Add(std::span<const std::byte> frame, std::uint32_t se
     return *this;
 }
 
+BlockOption ResolutionOption(std::uint8_t resolution) {
+    return {9, Bytes{static_cast<std::byte>(resolution)}};
+}
+
+BlockOption OffsetOption(std::int64_t seconds, std::endian order) {
+    BlockOption option{14, {}};
+    Append(option.value, static_cast<std::uint64_t>(seconds), 8, order);
+    return option;
+}
+
+BlockFile& BlockFile::Block(std::uint32_t type, std::span<const std::byte> body) {
+    const std::size_t padded = (body.size() + 3) & ~std::size_t{3};
+    const std::size_t length = 12 + padded;
+    Append(m_bytes, type, 4, m_order);
+    Append(m_bytes, length, 4, m_order);
+    Append(m_bytes, body);
+    m_bytes.resize(m_bytes.size() + padded - body.size());
+    Append(m_bytes, length, 4, m_order);
+    return *this;
+}
+
+BlockFile& BlockFile::Section(std::endian order) {
+    m_order = order;
+    Bytes body;
+    Append(body, 0x1A2B3C4D, 4, order);
+    Append(body, 1, 2, order);  // version 1.0
+    Append(body, 0, 2, order);
+    Append(body, ~std::uint64_t{0}, 8, order);  // section length not given
+    return Block(0x0A0D0D0A, body);
+}
+
+BlockFile& BlockFile::Interface(std::uint16_t linkType, std::uint32_t snapshotLength,
+                                const std::vector<BlockOption>& options) {
+    Bytes body;
+    Append(body, linkType, 2, m_order);
+    Append(body, 0, 2, m_order);
+    Append(body, snapshotLength, 4, m_order);
+    for (const BlockOption& option : options) {
+        Append(body, option.code, 2, m_order);
+        Append(body, option.value.size(), 2, m_order);
+        Append(body, option.value);
+        body.resize((body.size() + 3) & ~std::size_t{3});
+    }
+    if (!options.empty()) {
+        Append(body, 0, 4, m_order);  // end of options
+    }
+    return Block(1, body);
+}
+
+BlockFile& BlockFile::Enhanced(std::uint32_t interface, std::uint64_t stamp,
+                               std::span<const std::byte> frame, std::uint32_t originalLength) {
+    Bytes body;
+    Append(body, interface, 4, m_order);
+    Append(body, stamp >> 32, 4, m_order);
+    Append(body, stamp & 0xFFFF'FFFFu, 4, m_order);
+    Append(body, frame.size(), 4, m_order);
+    Append(body, originalLength != 0 ? originalLength : frame.size(), 4, m_order);
+    Append(body, frame);
+    return Block(6, body);
+}
+
+BlockFile& BlockFile::Obsolete(std::uint16_t interface, std::uint64_t stamp,
+                               std::span<const std::byte> frame) {
+    Bytes body;
+    Append(body, interface, 2, m_order);
+    Append(body, 0, 2, m_order);  // drops
+    Append(body, stamp >> 32, 4, m_order);
+    Append(body, stamp & 0xFFFF'FFFFu, 4, m_order);
+    Append(body, frame.size(), 4, m_order);
+    Append(body, frame.size(), 4, m_order);
+    Append(body, frame);
+    return Block(2, body);
+}
+
+BlockFile& BlockFile::Simple(std::span<const std::byte> frame, std::uint32_t originalLength) {
+    Bytes body;
+    Append(body, originalLength != 0 ? originalLength : frame.size(), 4, m_order);
+    Append(body, frame);
+    return Block(3, body);
+}
+
 }  // namespace capture_builder

@@ -60,4 +60,36 @@ private:
     Bytes m_bytes;
 };
 
+// An option of a block: its code and value, padded to 32 bits when written.
+struct BlockOption {
+    std::uint16_t code = 0;
+    Bytes value;
+};
+BlockOption ResolutionOption(std::uint8_t resolution);              // if_tsresol
+BlockOption OffsetOption(std::int64_t seconds, std::endian order);  // if_tsoffset
+
+// A file of the block format: sections, interfaces and packets in the order added,
+// each block in the byte order of the section it is in.
+class BlockFile {
+public:
+    explicit BlockFile(std::endian order = std::endian::little) { Section(order); }
+
+    BlockFile& Section(std::endian order);
+    BlockFile& Interface(std::uint16_t linkType, std::uint32_t snapshotLength = 262144,
+                         const std::vector<BlockOption>& options = {});
+    BlockFile& Enhanced(std::uint32_t interface, std::uint64_t stamp,
+                        std::span<const std::byte> frame, std::uint32_t originalLength = 0);
+    BlockFile& Obsolete(std::uint16_t interface, std::uint64_t stamp,
+                        std::span<const std::byte> frame);
+    BlockFile& Simple(std::span<const std::byte> frame, std::uint32_t originalLength = 0);
+    // Any block, its body as given (padded to 32 bits).
+    BlockFile& Block(std::uint32_t type, std::span<const std::byte> body);
+
+    const Bytes& bytes() const { return m_bytes; }
+
+private:
+    std::endian m_order = std::endian::little;
+    Bytes m_bytes;
+};
+
 }  // namespace capture_builder

@@ -40,6 +40,9 @@ TEST_P(FeedOptionsAccepted, GivesTheseOptions) {
     EXPECT_EQ(options->profile, GetParam().expected.profile);
     EXPECT_EQ(options->replay, GetParam().expected.replay);
     EXPECT_EQ(options->speed, GetParam().expected.speed);
+    EXPECT_EQ(options->capturePort, GetParam().expected.capturePort);
+    EXPECT_EQ(options->maxGap, GetParam().expected.maxGap);
+    EXPECT_EQ(options->showVersion, GetParam().expected.showVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                      FeedOptions{.profile = FeedProfile::Lap}},
         AcceptedCase{"Help", {"--help"}, FeedOptions{.showHelp = true}},
         AcceptedCase{"HelpShort", {"-h"}, FeedOptions{.showHelp = true}},
+        AcceptedCase{"Version", {"--version"}, FeedOptions{.showVersion = true}},
         AcceptedCase{"LaterOverridesEarlier", {"--port", "1", "--port=2"}, FeedOptions{.port = 2}},
         AcceptedCase{"ValueLooksLikeAnOption", {"--host", "--port"}, FeedOptions{.host = "--port"}},
         AcceptedCase{"EndOfOptions", {"--rate", "5", "--"}, FeedOptions{.rate = 5}},
@@ -97,7 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"--replay", "lap.pcap", "--count", "3", "--duration=1", "--host", "::x", "--port",
              "9"},
             FeedOptions{
-                .host = "::x", .port = 9, .duration = 1.0, .count = 3, .replay = "lap.pcap"}}),
+                .host = "::x", .port = 9, .duration = 1.0, .count = 3, .replay = "lap.pcap"}},
+        // Where it sends and which datagrams of the capture it takes are apart.
+        AcceptedCase{"ReplayAnotherCapturedPort",
+                     {"--replay", "lap.pcap", "--capture-port", "20777", "--port=40001"},
+                     FeedOptions{.port = 40001, .replay = "lap.pcap", .capturePort = 20777}},
+        AcceptedCase{"ReplayShorterGaps",
+                     {"--replay", "lap.pcap", "--max-gap=0.25"},
+                     FeedOptions{.replay = "lap.pcap", .maxGap = 0.25}}),
     [](const testing::TestParamInfo<AcceptedCase>& testInfo) { return testInfo.param.name; });
 
 struct RejectedCase {
@@ -176,6 +187,20 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"ReplayEmpty", {"--replay="}, "--replay needs a capture file"},
         RejectedCase{"ReplayMissing", {"--replay"}, "option '--replay' needs a value"},
         RejectedCase{"SpeedWithoutReplay", {"--speed", "2"}, "--speed applies only to --replay"},
+        RejectedCase{"CapturePortWithoutReplay",
+                     {"--capture-port", "40000"},
+                     "--capture-port applies only to --replay"},
+        RejectedCase{"MaxGapWithoutReplay", {"--max-gap=1"}, "--max-gap applies only to --replay"},
+        RejectedCase{"CapturePortZero",
+                     {"--replay", "a.pcap", "--capture-port", "0"},
+                     "--capture-port must be between 1 and 65535, got 0"},
+        RejectedCase{"MaxGapZero",
+                     {"--replay", "a.pcap", "--max-gap", "0"},
+                     "--max-gap must be above 0 and at most 10000000, got 0"},
+        RejectedCase{"MaxGapWord",
+                     {"--replay", "a.pcap", "--max-gap", "long"},
+                     "invalid number 'long' for --max-gap"},
+        RejectedCase{"VersionWithValue", {"--version=2"}, "option '--version' takes no value"},
         RejectedCase{"SpeedZero",
                      {"--replay", "a.pcap", "--speed", "0"},
                      "--speed must be above 0 and at most 1000000, got 0"},
