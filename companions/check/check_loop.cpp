@@ -23,6 +23,10 @@ CheckOutcome RunCheck(const CheckLoopSettings& settings, const DatagramSource& r
 
     // Counts one datagram and keeps it; false when keeping failed.
     const auto take = [&](const ReceivedDatagram& datagram) {
+        if (datagram.sourceIPv6) {
+            outcome.tally.AddIPv6(*datagram.sourceIPv6);
+            return true;
+        }
         const std::span<const std::byte> payload(buffer.data(),
                                                  std::min(datagram.size, buffer.size()));
         outcome.tally.Add({datagram.source, datagram.sourcePort}, datagram.size, payload,

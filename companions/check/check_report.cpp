@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <set>
 
+#include "companions/common/command_line.h"
+
 #include "companions/check/readout_text.h"
+#include "companions/common/number_option.h"
+#include "companions/common/terminal_text.h"
 #include "readout/gauge_readout.h"
 
 namespace {
@@ -41,7 +45,25 @@ std::string SizesText(const SenderRecord& record) {
         text += (text.empty() ? "" : ", ") + std::to_string(count) + " of " + std::to_string(size) +
                 " bytes";
     }
+    if (record.otherSizes > 0) {
+        text += ", " + std::to_string(record.otherSizes) + " of other sizes";
+    }
     return text;
+}
+
+// The senders the table shows: the busiest, ties in the order they appeared.
+std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally) {
+    std::vector<const SenderRecord*> senders;
+    for (const SenderRecord& record : tally.Senders()) {
+        senders.push_back(&record);
+    }
+    std::stable_sort(
+        senders.begin(), senders.end(),
+        [](const SenderRecord* a, const SenderRecord* b) { return a->count > b->count; });
+    if (senders.size() > kReportedSenders) {
+        senders.resize(kReportedSenders);
+    }
+    return senders;
 }
 
 std::string SenderTable(const SenderTally& tally) {
@@ -49,10 +71,13 @@ std::string SenderTable(const SenderTally& tally) {
         std::string sender, count, rate, sizes;
     };
     std::vector<Row> rows{{"From", "Datagrams", "Rate", "Sizes"}};
-    for (const SenderRecord& record : tally.Senders()) {
-        const auto rate = record.Rate();
-        rows.push_back({SenderText(record.sender), std::to_string(record.count),
-                        rate ? RateText(*rate) : "-", SizesText(record)});
+    std::int64_t shown = 0;
+    for (const SenderRecord* record : ReportedSenders(tally)) {
+        const auto rate = record->Rate();
+        // A rate needs two datagrams some time apart; otherwise the column stays empty.
+        rows.push_back({SenderText(record->sender), std::to_string(record->count),
+                        rate ? RateText(*rate) : "", SizesText(*record)});
+        shown += record->count;
     }
     std::size_t senderWidth = 0, countWidth = 0, rateWidth = 0;
     for (const Row& row : rows) {
@@ -66,15 +91,29 @@ std::string SenderTable(const SenderTally& tally) {
                  Padded(row.count, countWidth, true) + "  " + Padded(row.rate, rateWidth, true) +
                  "  " + row.sizes + "\n";
     }
+    const auto more =
+        static_cast<std::int64_t>(tally.Senders().size() + 1 - rows.size()) + tally.OtherSenders();
+    if (more > 0) {
+        table += "and " + Plural(more, "more sender", "more senders") + ", with " +
+                 Plural(tally.Total() - shown, "datagram", "datagrams") + "\n";
+    }
     return table;
 }
 
+// What the sizes in the table mean; sizes outside it are all "not this format"
+// unless they are 92 or 96, which have lines of their own whenever they came.
 std::string SizeLegend(const SenderTally& tally) {
     std::set<std::size_t> sizes;
-    for (const SenderRecord& record : tally.Senders()) {
-        for (const auto& entry : record.countBySize) {
+    for (const SenderRecord* record : ReportedSenders(tally)) {
+        for (const auto& entry : record->countBySize) {
             sizes.insert(entry.first);
         }
+    }
+    if (tally.GaugeCount() > 0) {
+        sizes.insert(kGaugePacketSize);
+    }
+    if (tally.IdentifierCount() > 0) {
+        sizes.insert(kGaugePacketSize + 4);
     }
     std::string legend;
     for (const std::size_t size : sizes) {
@@ -91,8 +130,10 @@ std::string LastReadout(const LastGaugeDatagram& last) {
     const GaugeReadout readout = FormatGaugeReadout(*packet);
     std::string text =
         "The last datagram of 92 bytes, from " + SenderText(last.sender) + ", shows:\n";
+    // The car's name is the sender's own bytes: its control characters are shown,
+    // not obeyed.
     for (const std::string& line : ReadoutLines(readout)) {
-        text += line + "\n";
+        text += EscapeControls(line) + "\n";
     }
     const std::vector<std::string> marks = MarksOn(readout);
     std::string captions;
@@ -100,6 +141,119 @@ std::string LastReadout(const LastGaugeDatagram& last) {
         captions += (captions.empty() ? "" : ", ") + caption;
     }
     text += "Marks on: " + (captions.empty() ? std::string("none") : captions) + "\n";
+    return text;
+}
+
+std::string AddressText(const std::array<std::uint8_t, 16>& address) {
+    // Groups of four hex digits, the longest run of zero groups as "::".
+    std::array<unsigned, 8> groups{};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i] = (unsigned{address[2 * i]} << 8) | address[2 * i + 1];
+    }
+    std::size_t bestStart = groups.size(), bestLength = 0;
+    for (std::size_t i = 0; i < groups.size();) {
+        std::size_t j = i;
+        while (j < groups.size() && groups[j] == 0) {
+            ++j;
+        }
+        if (j - i > bestLength && j - i >= 2) {
+            bestStart = i;
+            bestLength = j - i;
+        }
+        i = j == i ? i + 1 : j;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i == bestStart) {
+            text += "::";
+            i += bestLength - 1;
+            continue;
+        }
+        if (!text.empty() && !text.ends_with(":")) {
+            text += ':';
+        }
+        std::array<char, 8> group{};
+        std::snprintf(group.data(), group.size(), "%x", groups[i]);
+        text += group.data();
+    }
+    return text;
+}
+
+bool IsIPv6Loopback(const std::array<std::uint8_t, 16>& address) {
+    std::array<std::uint8_t, 16> loopback{};
+    loopback[15] = 1;
+    return address == loopback;
+}
+
+std::string IPv6Note(const SenderTally& tally, const CheckSetting& setting) {
+    const IPv6Arrivals& ipv6 = tally.IPv6();
+    if (ipv6.count == 0) {
+        return {};
+    }
+    std::string from;
+    bool loopback = false;
+    for (const auto& address : ipv6.senders) {
+        from += (from.empty() ? "" : ", ") + AddressText(address);
+        loopback = loopback || IsIPv6Loopback(address);
+    }
+    std::string addresses;
+    for (const std::string& address : setting.localAddresses) {
+        addresses += (addresses.empty() ? "" : ", ") + address;
+    }
+    std::string text =
+        Plural(ipv6.count, "datagram", "datagrams") + " came over IPv6 (from " + from +
+        "), to [::]:" + kPort +
+        ".\n"
+        "The window listens on IPv4 only and does not receive them. Aim the sender at ";
+    if (loopback) {
+        text += "127.0.0.1 instead of ::1 or \"localhost\"";
+    } else {
+        text += addresses.empty() ? std::string("an IPv4 address of this machine")
+                                  : "an IPv4 address of this machine (" + addresses + ")";
+    }
+    return text + ".\n";
+}
+
+// Two senders of 92-byte datagrams whose times overlap: the window shows both in turn.
+std::string TwoSendersWarning(const SenderTally& tally) {
+    const std::vector<GaugeSender>& senders = tally.GaugeSenders();
+    std::vector<const GaugeSender*> together;
+    for (const GaugeSender& a : senders) {
+        for (const GaugeSender& b : senders) {
+            if (&a != &b && a.first <= b.last && b.first <= a.last) {
+                together.push_back(&a);
+                break;
+            }
+        }
+    }
+    if (together.size() < 2) {
+        return {};
+    }
+    std::string names;
+    for (std::size_t i = 0; i < together.size(); ++i) {
+        names += (i == 0                     ? ""
+                  : i + 1 == together.size() ? " and "
+                                             : ", ") +
+                 SenderText(together[i]->sender);
+    }
+    return "Warning: " + std::to_string(together.size()) +
+           (tally.MoreGaugeSenders() ? " or more" : "") +
+           " senders sent datagrams of 92 bytes at the same time: " + names +
+           ".\nThe window shows each datagram as it comes, so its readout will alternate "
+           "between them.\nLet one sender send at a time.\n";
+}
+
+// Senders faster than the window shows datagrams one by one.
+std::string FastSendersNote(const SenderTally& tally) {
+    std::string text;
+    for (const SenderRecord* record : ReportedSenders(tally)) {
+        const auto rate = record->Rate();
+        if (rate && *rate > kWindowDatagramsPerSecond) {
+            text += SenderText(record->sender) + " sends " + RateText(*rate) +
+                    ", faster than the window's 100/s: each 10 ms it takes all that waits and "
+                    "shows only the newest, so it stays within 100 ms and skips the rest.\n";
+        }
+    }
     return text;
 }
 
@@ -113,14 +267,59 @@ std::string Verdict(const SenderTally& tally) {
         }
         return verdict + ".\n";
     }
-    bool identifier = false;
-    for (const SenderRecord& record : tally.Senders()) {
-        identifier = identifier || record.countBySize.contains(kGaugePacketSize + 4);
-    }
+    const bool identifier = tally.IdentifierCount() > 0;
     return std::string(
                "Verdict: datagrams arrive, but none of 92 bytes, so the window shows "
                "nothing.") +
            (identifier ? "\nSwitch off the identifier the sender appends." : "") + "\n";
+}
+
+// The commands that let the port in, for the firewall that is there.
+std::string FirewallAdvice(const CheckSetting& setting) {
+    const FirewallState& firewall = setting.firewall;
+    if (setting.system == HostSystem::Windows) {
+        const std::string addRule =
+            "   netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow "
+            "protocol=UDP localport=" +
+            kPort + "\n";
+        if (firewall.windowsFirewallOn == false) {
+            return "   Windows Firewall is off, so it lets everything in.\n";
+        }
+        if (firewall.windowsRuleInstalled) {
+            return "   A Windows Firewall rule named Dashmere is there: see that it allows UDP "
+                   "port " +
+                   kPort + "\n   in for the network the sender is on (wf.msc).\n";
+        }
+        return (firewall.windowsFirewallOn == true
+                    ? "   Windows Firewall is on; from an administrator's command prompt:\n"
+                    : "   From an administrator's command prompt:\n") +
+               addRule;
+    }
+    std::string text;
+    if (firewall.ufwEnabled) {
+        text += firewall.ufwProfileInstalled
+                    ? "   ufw is enabled:  sudo ufw allow Dashmere\n"
+                    : "   ufw is enabled:  sudo ufw allow " + kPort +
+                          "/udp   (the Dashmere profile is not installed)\n";
+    }
+    if (firewall.firewalldRunning) {
+        const std::string what = firewall.firewalldServiceInstalled
+                                     ? "--add-service=dashmere"
+                                     : "--add-port=" + kPort + "/udp";
+        text += "   firewalld is running:  sudo firewall-cmd " + what +
+                "\n"
+                "                          sudo firewall-cmd --permanent " +
+                what + "   (kept)\n";
+        if (!firewall.firewalldServiceInstalled) {
+            text += "   (the Dashmere service for firewalld is not installed)\n";
+        }
+    }
+    if (text.empty()) {
+        text =
+            "   Neither ufw nor firewalld is active here. Another firewall on this machine,\n"
+            "   on the sender's or between the two must let it through.\n";
+    }
+    return text;
 }
 
 std::string Checklist(const CheckSetting& setting) {
@@ -140,20 +339,7 @@ std::string Checklist(const CheckSetting& setting) {
                            : "an address of this machine: " + addresses) +
         ".\n"
         "2. The firewall lets UDP port " +
-        kPort + " in:\n";
-    if (setting.system == HostSystem::Linux) {
-        text += "   ufw:        sudo ufw allow Dashmere   (or: sudo ufw allow " + kPort +
-                "/udp)\n"
-                "   firewalld:  sudo firewall-cmd --add-service=dashmere\n"
-                "               sudo firewall-cmd --permanent --add-service=dashmere   (kept)\n"
-                "               (or: --add-port=" +
-                kPort + "/udp, with and without --permanent)\n";
-    } else {
-        text +=
-            "   netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow "
-            "protocol=UDP localport=" +
-            kPort + "\n";
-    }
+        kPort + " in:\n" + FirewallAdvice(setting);
     text +=
         "3. No other program is on the port when the window starts: none was during\n"
         "   this check, but another telemetry tool or a second Dashmere started first\n"
@@ -184,7 +370,14 @@ std::string SizeMeaning(std::size_t size) {
 std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& setting) {
     std::string report = "Listened on 0.0.0.0:" + kPort + " for " + SecondsText(setting.listened) +
                          (setting.interrupted ? ", until interrupted" : "") + ".\n";
+    const std::string ipv6 = IPv6Note(tally, setting);
     if (tally.Total() == 0) {
+        if (!ipv6.empty()) {
+            report += '\n';
+            report += ipv6;
+            report += "\nVerdict: nothing arrived over IPv4, so the window shows nothing.\n";
+            return report;
+        }
         return report + "\n" + Checklist(setting);
     }
     // Appended piece by piece: GCC 12 takes a chain of '+' on the literal "\n" for
@@ -197,21 +390,50 @@ std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& sett
         report += '\n';
         report += LastReadout(*tally.LastGauge());
     }
+    for (const std::string& piece : {FastSendersNote(tally), TwoSendersWarning(tally), ipv6}) {
+        if (!piece.empty()) {
+            report += '\n';
+            report += piece;
+        }
+    }
     report += '\n';
     report += Verdict(tally);
     return report;
+}
+
+std::string FormatRecordingSummary(const RecordingSummary& summary) {
+    const std::string file = Quoted(EscapeControls(summary.path));
+    std::string text;
+    if (summary.limitReached) {
+        text += "Recording stopped at the limit of " + ByteSizeText(*summary.limitReached) +
+                " (--record-limit); " + Plural(summary.notRecorded, "datagram", "datagrams") +
+                " after it were not recorded.\n";
+    }
+    if (summary.leftAsItWas) {
+        return text + "Recorded no datagrams, so " + file + " was left as it was.\n";
+    }
+    return text + "Recorded " + Plural(summary.datagrams, "datagram", "datagrams") + " (" +
+           Plural(static_cast<std::int64_t>(summary.bytes), "byte", "bytes") + ") to " + file +
+           ".\n";
 }
 
 int CheckExitStatus(const SenderTally& tally) {
     if (tally.GaugeCount() > 0) {
         return kExitGaugeDatagrams;
     }
-    return tally.Total() > 0 ? kExitOtherSizesOnly : kExitNothing;
+    // Datagrams over IPv6 arrived, but not where the window listens.
+    return tally.Total() > 0 || tally.IPv6().count > 0 ? kExitOtherSizesOnly : kExitNothing;
 }
 
 std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem system) {
     const std::string held = "UDP port " + kPort + " is held by ";
-    if (!holder && system == HostSystem::Linux) {
+    if (holder && holder->seen == PortHolder::Seen::AnotherPidNamespace) {
+        return held +
+               "a process in another PID namespace (a container, say), which shares this\n"
+               "network but whose processes this system does not list. Stop that program in\n"
+               "its container, or move it to another port, then check again.\n";
+    }
+    if ((!holder || holder->seen == PortHolder::Seen::AnotherUser) && system == HostSystem::Linux) {
         return held +
                "a process this user may not see (another user's).\n"
                "Run the check as root to have it named; close that program, then check "
@@ -223,8 +445,9 @@ std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem s
                "`netstat -a -n -o -p UDP` lists who holds which port; close that program, "
                "then check again.\n";
     }
-    const std::string who = (holder->name.empty() ? std::string("a process") : holder->name) +
-                            " (PID " + std::to_string(holder->processId) + ")";
+    const std::string who =
+        (holder->name.empty() ? std::string("a process") : EscapeControls(holder->name)) +
+        " (PID " + std::to_string(holder->processId) + ")";
     if (IsDashmereProgram(holder->name)) {
         return held + who +
                ": the Dashmere window is already listening.\n"

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "companions/check/firewall_state.h"
 #include "companions/check/port_holder.h"
 #include "companions/check/sender_tally.h"
 #include "companions/common/program_failure.h"
@@ -24,7 +26,24 @@ struct CheckSetting {
     bool interrupted = false;
     std::vector<std::string> localAddresses;  // dotted, loopback excluded
     HostSystem system = HostSystem::Linux;
+    FirewallState firewall{};
 };
+
+// How a --record run went, for the report's last line.
+struct RecordingSummary {
+    std::string path;
+    std::int64_t datagrams = 0;
+    std::uint64_t bytes = 0;                    // the file's size
+    bool leftAsItWas = false;                   // nothing arrived and the file there was kept
+    std::optional<std::uint64_t> limitReached;  // the --record-limit that stopped it
+    std::int64_t notRecorded = 0;               // datagrams after the limit
+};
+
+// The rows of the sender table, busiest first; the rest are summed in one line.
+inline constexpr std::size_t kReportedSenders = 10;
+
+// The rate above which the window no longer shows every datagram: one a tick.
+inline constexpr double kWindowDatagramsPerSecond = 100;
 
 // "192.168.1.5:40001".
 std::string SenderText(const SenderAddress& sender);
@@ -37,10 +56,14 @@ std::string SizeMeaning(std::size_t size);
 // nothing arrived, the checklist instead.
 std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& setting);
 
+// "Recorded 12 datagrams (1,544 bytes) to FILE.", after a line on the size limit
+// when it stopped the recording.
+std::string FormatRecordingSummary(const RecordingSummary& summary);
+
 int CheckExitStatus(const SenderTally& tally);
 
 // What to say when the port cannot be bound because `holder` has it; none when
-// the system does not name the holder (on Linux, another user's process).
+// the system does not name the holder.
 std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem system);
 
 // Whether `name` is the window program's executable ("dashmere", "dashmere.exe").

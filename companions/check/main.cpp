@@ -2,20 +2,21 @@
 // and whether the window would show it; or why nothing can arrive.
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "companions/capture/pcap_writer.h"
 #include "companions/check/check_loop.h"
 #include "companions/check/check_options.h"
 #include "companions/check/check_report.h"
+#include "companions/check/firewall_state.h"
 #include "companions/check/local_addresses.h"
 #include "companions/check/port_holder.h"
 #include "companions/check/progress_text.h"
-#include "companions/check/record_file.h"
+#include "companions/check/recording.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/live_line.h"
 #include "companions/common/program_arguments.h"
@@ -39,44 +40,8 @@ constexpr auto kLiveProgressEvery = std::chrono::milliseconds(250);
 
 std::atomic<bool> g_stopRequested{false};
 
-// The --record file with its header written, or the one-line reason it is not.
-std::variant<RecordFile, std::string> StartRecording(const CheckOptions& options) {
-    const std::string& path = *options.recordPath;
-    auto created = RecordFile::Create(
-        path, options.force ? RecordFile::Existing::Replace : RecordFile::Existing::Refuse);
-    if (const auto* error = std::get_if<RecordFile::CreateError>(&created)) {
-        if (error->exists) {
-            return "'" + path + "' exists; --force replaces it";
-        }
-        return "cannot create '" + path + "': " + error->message;
-    }
-    auto& file = std::get<RecordFile>(created);
-    if (const auto error = file.Append(PcapFileHeader())) {
-        return "cannot write '" + path + "': " + *error;
-    }
-    return std::move(file);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> given = ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
-    SetProgramName(kProgramName);
-    const CheckOptionsResult parsed = ParseCheckOptions(arguments);
-    if (const auto* error = std::get_if<CheckOptionsError>(&parsed)) {
-        return FailUsage(error->message);
-    }
-    const auto& options = std::get<CheckOptions>(parsed);
-    if (options.showHelp) {
-        std::fputs(CheckUsage(kProgramName).c_str(), stdout);
-        return 0;
-    }
-    if (options.showVersion) {
-        std::fputs(VersionText(kProgramName).c_str(), stdout);
-        return 0;
-    }
-
+// The listener on the port, or the exit status after saying why there is none.
+std::variant<UdpListener, int> ListenOrSayWhy() {
     auto opened = UdpListener::Open(kGaugePort);
     if (const auto* error = std::get_if<UdpListener::OpenError>(&opened)) {
         if (error->failure == UdpListener::Failure::PortInUse) {
@@ -87,63 +52,121 @@ int main(int argc, char** argv) {
             "cannot listen on UDP port " + std::to_string(kGaugePort) + ": " + error->message,
             kExitPortHeld);
     }
-    auto& listener = std::get<UdpListener>(opened);
+    return std::move(std::get<UdpListener>(opened));
+}
 
-    std::optional<RecordFile> record;
-    if (options.recordPath) {
-        auto started = StartRecording(options);
-        if (const auto* error = std::get_if<std::string>(&started)) {
-            return Fail(*error, kExitUsage);
-        }
-        record.emplace(std::move(std::get<RecordFile>(started)));
-    }
-    StopOnInterrupt(g_stopRequested);
+// How a run went: what arrived, and whether its output is still read.
+struct Listened {
+    CheckOutcome outcome;
+    bool outputClosed = false;
+};
 
+// Listens as the options say, with a progress line, until the time is up or a
+// stop is asked for; `recording` keeps every datagram.
+Listened Listen(const CheckOptions& options, UdpListener& listener,
+                std::optional<Recording>& recording) {
     std::optional<std::chrono::duration<double>> listenFor;
     if (options.seconds > 0) {
         listenFor = std::chrono::duration<double>(options.seconds);
     }
-    const bool onTerminal = IsTerminal(stdout);
+    LiveLine progressLine(stdout, IsTerminal(stdout));
+    bool outputClosed = false;
+    // Whoever reads the output has gone (`| head -1`): end as after Ctrl+C, quietly.
+    const auto shown = [&](bool written) {
+        if (!written && OutputClosed(stdout)) {
+            outputClosed = true;
+            g_stopRequested.store(true);
+        }
+    };
     std::printf("%s\n", FormatListeningLine(listenFor).c_str());
-    std::fflush(stdout);
+    shown(std::fflush(stdout) == 0);
 
     CheckLoopSettings settings;
     if (listenFor) {
         settings.listenFor = std::chrono::ceil<std::chrono::steady_clock::duration>(*listenFor);
     }
-    settings.progressEvery =
-        onTerminal ? std::chrono::steady_clock::duration(kLiveProgressEvery) : kPlainProgressEvery;
-    LiveLine progressLine(stdout, onTerminal);
+    settings.progressEvery = progressLine.Live()
+                                 ? std::chrono::steady_clock::duration(kLiveProgressEvery)
+                                 : kPlainProgressEvery;
     const CheckProgressSink showProgress = [&](const CheckProgress& progress) {
-        progressLine.Show(FormatProgressLine(progress, listenFor));
+        shown(progressLine.Show(FormatProgressLine(progress, listenFor)));
     };
     const DatagramSource receive = [&listener](std::span<std::byte> buffer,
                                                std::chrono::milliseconds timeout) {
         return listener.Receive(buffer, timeout);
     };
     DatagramKeeper keep;
-    if (record) {
-        keep = [&](const ReceivedDatagram& datagram,
-                   std::span<const std::byte> payload) -> std::optional<std::string> {
-            const auto error = record->Append(
-                PcapRecord({datagram.source, datagram.sourcePort, datagram.destination, kGaugePort,
-                            datagram.received, payload}));
-            if (error) {
-                return "cannot write '" + *options.recordPath + "': " + *error +
-                       "; the datagrams recorded before are kept";
-            }
-            return std::nullopt;
+    if (recording) {
+        keep = [&recording](const ReceivedDatagram& datagram, std::span<const std::byte> payload) {
+            return recording->Keep(datagram, payload);
         };
     }
-
-    const CheckOutcome outcome = RunCheck(settings, receive, keep, showProgress, g_stopRequested);
-    progressLine.Clear();
-    if (outcome.keepError) {
-        std::fflush(stdout);
-        return Fail(*outcome.keepError, kExitUsage);
+    CheckOutcome outcome = RunCheck(settings, receive, keep, showProgress, g_stopRequested);
+    if (!outputClosed) {
+        progressLine.Clear();
     }
-    const CheckSetting setting{outcome.listened, outcome.interrupted, LocalIPv4Addresses(),
-                               kHostSystem};
-    std::printf("\n%s", FormatCheckReport(outcome.tally, setting).c_str());
-    return CheckExitStatus(outcome.tally);
+    return {std::move(outcome), outputClosed};
+}
+
+// Prints the report, puts the recording in its place and yields the exit status.
+int Report(const CheckOutcome& outcome, std::optional<Recording>& recording, bool outputClosed) {
+    std::optional<std::string> failure = outcome.keepError;
+    std::string report;
+    if (!outputClosed) {
+        const CheckSetting setting{outcome.listened, outcome.interrupted, LocalIPv4Addresses(),
+                                   kHostSystem, ProbeFirewall()};
+        report = "\n" + FormatCheckReport(outcome.tally, setting);
+    }
+    if (recording) {
+        auto [summary, error] = recording->Finish();
+        report += "\n" + FormatRecordingSummary(summary);
+        failure = failure ? failure : error;
+    }
+    // The one-line error first, then the report, as on a full disk.
+    if (failure) {
+        Fail(*failure, kExitUsage);
+    }
+    if (!outputClosed) {
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return failure ? kExitUsage : CheckExitStatus(outcome.tally);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetProgramName(kProgramName);
+    const std::vector<std::string> given = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
+    const CheckOptionsResult parsed = ParseCheckOptions(arguments);
+    if (const auto* error = std::get_if<CheckOptionsError>(&parsed)) {
+        return FailUsage(error->message);
+    }
+    const auto& options = std::get<CheckOptions>(parsed);
+    if (options.showHelp || options.showVersion) {
+        const std::string text =
+            options.showHelp ? CheckUsage(kProgramName) : VersionText(kProgramName);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+
+    auto listening = ListenOrSayWhy();
+    if (const int* status = std::get_if<int>(&listening)) {
+        return *status;
+    }
+    auto& listener = std::get<UdpListener>(listening);
+
+    std::optional<Recording> recording;
+    if (options.recordPath) {
+        auto started = Recording::Start(*options.recordPath, options.force, options.recordLimit);
+        if (const auto* error = std::get_if<std::string>(&started)) {
+            return Fail(*error, kExitUsage);
+        }
+        recording.emplace(std::move(std::get<Recording>(started)));
+    }
+    StopOnInterrupt(g_stopRequested);
+
+    const auto [outcome, outputClosed] = Listen(options, listener, recording);
+    return Report(outcome, recording, outputClosed);
 }

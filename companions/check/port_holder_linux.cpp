@@ -6,14 +6,17 @@
 #include <sstream>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 // The inodes of the sockets in a /proc/net/udp style table whose local port is
 // `port`, whatever their local address. A line reads
 //   "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode"
 // with the local address as HEX-ADDRESS:HEX-PORT.
+// Also notes in `otherUser` whether one of them belongs to a user other than this one.
 void CollectInodes(const std::filesystem::path& table, std::uint16_t port,
-                   std::set<std::string>& inodes) {
+                   std::set<std::string>& inodes, bool& otherUser) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line);  // the column titles
@@ -32,6 +35,7 @@ void CollectInodes(const std::filesystem::path& table, std::uint16_t port,
         std::istringstream(local.substr(colon + 1)) >> std::hex >> localPort;
         if (localPort == port && inode != "0") {
             inodes.insert(inode);
+            otherUser = otherUser || uid != std::to_string(geteuid());
         }
     }
 }
@@ -45,17 +49,19 @@ std::string ProcessName(const std::filesystem::path& process) {
 
 }  // namespace
 
-std::optional<PortHolder> FindUdpPortHolder(std::uint16_t port) {
+std::optional<PortHolder> FindUdpPortHolder(std::uint16_t port,
+                                            const std::filesystem::path& procRoot) {
     // An IPv6 socket bound to the port holds the IPv4 port too, unless it is v6-only.
     std::set<std::string> inodes;
-    CollectInodes("/proc/net/udp", port, inodes);
-    CollectInodes("/proc/net/udp6", port, inodes);
+    bool otherUser = false;
+    CollectInodes(procRoot / "net/udp", port, inodes, otherUser);
+    CollectInodes(procRoot / "net/udp6", port, inodes, otherUser);
     if (inodes.empty()) {
         return std::nullopt;
     }
 
     std::error_code error;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    for (const auto& process : std::filesystem::directory_iterator(procRoot, error)) {
         const std::string pid = process.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) {
             continue;
@@ -69,9 +75,14 @@ std::optional<PortHolder> FindUdpPortHolder(std::uint16_t port) {
             if (!gone && target.starts_with("socket:[") && target.ends_with("]") &&
                 inodes.contains(target.substr(8, target.size() - 9))) {
                 return PortHolder{static_cast<std::uint32_t>(std::stoul(pid)),
-                                  ProcessName(process.path())};
+                                  ProcessName(process.path()), PortHolder::Seen::Named};
             }
         }
     }
-    return std::nullopt;
+    // The socket is in this network namespace but no process here has it: either
+    // another user's, whose descriptors root alone may read, or a process of
+    // another PID namespace (a container sharing this network).
+    const bool hidden = otherUser && geteuid() != 0;
+    return PortHolder{
+        0, {}, hidden ? PortHolder::Seen::AnotherUser : PortHolder::Seen::AnotherPidNamespace};
 }

@@ -85,7 +85,7 @@ std::optional<std::wstring> ImageNameFromSnapshot(DWORD processId) {
 
 }  // namespace
 
-std::optional<PortHolder> FindUdpPortHolder(std::uint16_t port) {
+std::optional<PortHolder> FindUdpPortHolder(std::uint16_t port, const std::filesystem::path&) {
     const auto storage = UdpTableWithOwners();
     if (!storage) {
         return std::nullopt;
@@ -102,7 +102,8 @@ std::optional<PortHolder> FindUdpPortHolder(std::uint16_t port) {
         if (!name) {
             name = ImageNameFromSnapshot(row.dwOwningPid);
         }
-        return PortHolder{row.dwOwningPid, name ? Utf8FromWide(*name) : std::string()};
+        return PortHolder{row.dwOwningPid, name ? Utf8FromWide(*name) : std::string(),
+                          PortHolder::Seen::Named};
     }
     return std::nullopt;
 }

@@ -34,7 +34,7 @@ std::string FormatProgressLine(const CheckProgress& progress,
             ? WholeSeconds(std::max(0.0, std::ceil(listenFor->count() - elapsed.count()))) + " left"
             : WholeSeconds(std::floor(elapsed.count()));
     const SenderTally& tally = progress.tally;
-    const std::size_t senders = tally.Senders().size();
+    const auto senders = static_cast<std::int64_t>(tally.Senders().size()) + tally.OtherSenders();
     return when + ": " + std::to_string(tally.Total()) +
            (tally.Total() == 1 ? " datagram" : " datagrams") + " from " + std::to_string(senders) +
            (senders == 1 ? " sender" : " senders") + ", " + std::to_string(tally.GaugeCount()) +

@@ -7,10 +7,16 @@
 #include <string>
 #include <variant>
 
-#include "companions/check/owned_handle.h"
+#include "companions/common/owned_handle.h"
 
 // A file that grows by whole pieces: a piece that cannot be written completely is
 // taken out again, so the file always ends where a piece ended.
+//
+// Nothing is ever opened through a link. A new file is created exclusively at
+// `path` (Existing::Refuse), or, to replace what is there (Existing::Replace),
+// beside it under a name of its own, and renamed over `path` only by Commit: until
+// then the file at `path` stays as it was, and a link there is replaced, never
+// followed.
 class RecordFile {
 public:
     enum class Existing { Refuse, Replace };
@@ -20,8 +26,6 @@ public:
         std::string message;  // the system's reason, one line
     };
 
-    // Creates `path`. With Existing::Refuse, a file already there is left alone and
-    // creation fails; the test and the creation are one step of the system.
     static std::variant<RecordFile, CreateError> Create(const std::string& path, Existing existing);
 
     RecordFile(RecordFile&& other) noexcept = default;
@@ -36,11 +40,23 @@ public:
 
     std::uint64_t Size() const { return m_size; }
 
+    // Closes the file and puts it at `path`; none, or the reason it stays where it
+    // was written (WrittenPath).
+    std::optional<std::string> Commit();
+
+    // Closes the file; one written beside `path` is removed, so `path` stays as it was.
+    void Abandon();
+
+    // Where the data is: `path`, or until Commit the file beside it.
+    const std::string& WrittenPath() const { return m_writtenPath; }
+
 private:
-    explicit RecordFile(std::intptr_t handle);
+    RecordFile(std::intptr_t handle, std::string path, std::string writtenPath);
     // Closes a handle of this system; defined beside the rest of the class.
     static void CloseHandleOf(std::intptr_t handle);
 
     OwnedHandle<&RecordFile::CloseHandleOf> m_handle;  // a descriptor, or a HANDLE on Windows
+    std::string m_path;
+    std::string m_writtenPath;  // m_path, or the new file beside it
     std::uint64_t m_size = 0;
 };

@@ -1,26 +1,67 @@
 #include "companions/check/record_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The folder part of `path` with its final separator ("" for a bare name) and the
+// name part.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {"", path};
+    }
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The permissions a file created with mode 0666 gets: mkostemp makes 0600.
+mode_t CreatedFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
 
 std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::string& path,
                                                                      Existing existing) {
-    // O_EXCL makes "is it there?" and "create it" one step: no other program can put a
-    // file (or a link to one) there in between.
-    const int mode = existing == Existing::Refuse ? O_EXCL : O_TRUNC;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+    if (existing == Existing::Refuse) {
+        // O_EXCL makes "is it there?" and "create it" one step: no other program can
+        // put a file (or a link to one) there in between. It fails on a link too.
+        const int descriptor =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            const int error = errno;
+            return CreateError{error == EEXIST, std::strerror(error)};
+        }
+        return RecordFile(descriptor, path, path);
+    }
+    // The new file goes beside the old one, so that the rename stays on one file
+    // system; a hidden name, unique by mkostemp's exclusive creation.
+    auto [folder, name] = SplitPath(path);
+    if (name.empty() || name == "." || name == "..") {
+        return CreateError{false, std::strerror(EISDIR)};
+    }
+    std::string written = folder + "." + name + ".XXXXXX";
+    const int descriptor = mkostemp(written.data(), O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
-        return CreateError{error == EEXIST, std::strerror(error)};
+        return CreateError{false, std::strerror(error)};
     }
-    return RecordFile(descriptor);
+    fchmod(descriptor, CreatedFileMode());
+    return RecordFile(descriptor, path, std::move(written));
 }
 
-RecordFile::RecordFile(std::intptr_t handle) : m_handle(handle) {}
+RecordFile::RecordFile(std::intptr_t handle, std::string path, std::string writtenPath)
+    : m_handle(handle), m_path(std::move(path)), m_writtenPath(std::move(writtenPath)) {}
 
 void RecordFile::CloseHandleOf(std::intptr_t handle) {
     close(static_cast<int>(handle));
@@ -47,4 +88,24 @@ std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) 
     }
     m_size += written;
     return std::nullopt;
+}
+
+std::optional<std::string> RecordFile::Commit() {
+    m_handle.Reset();
+    if (m_writtenPath == m_path) {
+        return std::nullopt;
+    }
+    // rename replaces a link at m_path itself, never the file it points to.
+    if (std::rename(m_writtenPath.c_str(), m_path.c_str()) != 0) {
+        return std::strerror(errno);
+    }
+    m_writtenPath = m_path;
+    return std::nullopt;
+}
+
+void RecordFile::Abandon() {
+    m_handle.Reset();
+    if (m_writtenPath != m_path) {
+        unlink(m_writtenPath.c_str());
+    }
 }

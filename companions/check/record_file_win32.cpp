@@ -1,11 +1,12 @@
 #include "companions/check/record_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include <windows.h>
 
-#include "companions/check/wide_text_win32.h"
+#include "companions/common/wide_text_win32.h"
 
 namespace {
 
@@ -23,23 +24,45 @@ HANDLE AsHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// CREATE_NEW makes "is it there?" and "create it" one step of the system, and
+// fails on a link as on any other name that is taken.
+HANDLE CreateNew(const std::string& path) {
+    return CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::string& path,
                                                                      Existing existing) {
-    // CREATE_NEW makes "is it there?" and "create it" one step of the system.
-    const DWORD disposition = existing == Existing::Refuse ? CREATE_NEW : CREATE_ALWAYS;
-    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return CreateError{error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS,
-                           SystemErrorText(error)};
+    if (existing == Existing::Refuse) {
+        const HANDLE file = CreateNew(path);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return CreateError{error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS,
+                               SystemErrorText(error)};
+        }
+        return RecordFile(reinterpret_cast<std::intptr_t>(file), path, path);
     }
-    return RecordFile(reinterpret_cast<std::intptr_t>(file));
+    // The new file goes beside the old one, under a name of this process's own.
+    static std::atomic<unsigned> attempt{0};
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string written = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
+                                    std::to_string(attempt++) + ".part";
+        const HANDLE file = CreateNew(written);
+        if (file != INVALID_HANDLE_VALUE) {
+            return RecordFile(reinterpret_cast<std::intptr_t>(file), path, written);
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return CreateError{false, SystemErrorText(error)};
+        }
+    }
+    return CreateError{false, SystemErrorText(ERROR_FILE_EXISTS)};
 }
 
-RecordFile::RecordFile(std::intptr_t handle) : m_handle(handle) {}
+RecordFile::RecordFile(std::intptr_t handle, std::string path, std::string writtenPath)
+    : m_handle(handle), m_path(std::move(path)), m_writtenPath(std::move(writtenPath)) {}
 
 void RecordFile::CloseHandleOf(std::intptr_t handle) {
     CloseHandle(AsHandle(handle));
@@ -67,4 +90,25 @@ std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) 
     }
     m_size += written;
     return std::nullopt;
+}
+
+std::optional<std::string> RecordFile::Commit() {
+    m_handle.Reset();
+    if (m_writtenPath == m_path) {
+        return std::nullopt;
+    }
+    // A rename: a link at m_path is replaced itself, never the file it points to.
+    if (!MoveFileExW(WidePath(m_writtenPath).c_str(), WidePath(m_path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return SystemErrorText(GetLastError());
+    }
+    m_writtenPath = m_path;
+    return std::nullopt;
+}
+
+void RecordFile::Abandon() {
+    m_handle.Reset();
+    if (m_writtenPath != m_path) {
+        DeleteFileW(WidePath(m_writtenPath).c_str());
+    }
 }

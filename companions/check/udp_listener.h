@@ -27,13 +27,18 @@ struct ReceivedDatagram {
     std::array<std::uint8_t, 4> destination;  // {0,0,0,0} when the system does not say
     std::size_t size;                         // the whole datagram, even beyond the buffer
     std::chrono::system_clock::time_point received;
+    // A datagram to the IPv6 port, which the window does not listen on: `source`
+    // and `destination` are then empty and this is the sender.
+    std::optional<std::array<std::uint8_t, 16>> sourceIPv6 = std::nullopt;
 };
 
 // The largest IPv4 UDP payload fits a buffer of this size.
 inline constexpr std::size_t kListenerBufferSize = 64 * 1024;
 
 // An IPv4 UDP socket bound to 0.0.0.0:port. No address reuse: binding must fail
-// exactly when the window's own receiver would fail.
+// exactly when the window's own receiver would fail. Beside it, where the system
+// lets it, an IPv6-only socket on [::]:port, to tell senders that aim at an IPv6
+// address (localhost as ::1) that the window does not hear them.
 class UdpListener {
 public:
     enum class Failure { PortInUse, Other };
@@ -56,10 +61,17 @@ public:
     std::optional<ReceivedDatagram> Receive(std::span<std::byte> buffer,
                                             std::chrono::milliseconds timeout);
 
+    // Whether the IPv6 socket is there too.
+    bool ListensOnIPv6() const { return m_handle6.Get() != Handle::kNone; }
+
 private:
     explicit UdpListener(std::intptr_t handle);
     // Closes a handle of this system; defined beside the rest of the class.
     static void CloseHandleOf(std::intptr_t handle);
+    // Opens the IPv6 socket beside the IPv4 one, or leaves it out.
+    void OpenIPv6(std::uint16_t port);
 
-    OwnedHandle<&UdpListener::CloseHandleOf> m_handle;  // a descriptor, or a SOCKET on Windows
+    using Handle = OwnedHandle<&UdpListener::CloseHandleOf>;
+    Handle m_handle;                  // a descriptor, or a SOCKET on Windows
+    Handle m_handle6{Handle::kNone};  // the IPv6 one, or none
 };

@@ -18,6 +18,26 @@ std::array<std::uint8_t, 4> AddressBytes(const in_addr& address) {
     return bytes;
 }
 
+// A datagram to the IPv6 socket: only its sender and size matter.
+std::optional<ReceivedDatagram> ReceiveIPv6(int descriptor, std::span<std::byte> buffer) {
+    sockaddr_in6 sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t length =
+        recvfrom(descriptor, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT,
+                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (length < 0) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, 16> source{};
+    std::memcpy(source.data(), &sender.sin6_addr, source.size());
+    return ReceivedDatagram{{},
+                            ntohs(sender.sin6_port),
+                            {},
+                            static_cast<std::size_t>(length),
+                            std::chrono::system_clock::now(),
+                            source};
+}
+
 }  // namespace
 
 std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
@@ -41,7 +61,25 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
         return OpenError{error == EADDRINUSE ? Failure::PortInUse : Failure::Other,
                          std::strerror(error)};
     }
+    listener.OpenIPv6(port);
     return listener;
+}
+
+void UdpListener::OpenIPv6(std::uint16_t port) {
+    const int descriptor = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) {
+        return;  // no IPv6 here: nobody can aim at it either
+    }
+    Handle handle(descriptor);
+    const int on = 1;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    if (setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) == 0 &&
+        bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        m_handle6 = std::move(handle);
+    }
 }
 
 UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
@@ -53,10 +91,15 @@ void UdpListener::CloseHandleOf(std::intptr_t handle) {
 std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer,
                                                      std::chrono::milliseconds timeout) {
     const int descriptor = static_cast<int>(m_handle.Get());
-    pollfd watched{descriptor, POLLIN, 0};
+    std::array<pollfd, 2> watched{
+        {{descriptor, POLLIN, 0}, {static_cast<int>(m_handle6.Get()), POLLIN, 0}}};
+    const nfds_t count = ListensOnIPv6() ? 2 : 1;
     // A signal ends the wait with EINTR: the caller looks at its stop flag.
-    if (poll(&watched, 1, static_cast<int>(timeout.count())) != 1) {
+    if (poll(watched.data(), count, static_cast<int>(timeout.count())) < 1) {
         return std::nullopt;
+    }
+    if ((watched[0].revents & POLLIN) == 0) {
+        return ReceiveIPv6(watched[1].fd, buffer);
     }
 
     sockaddr_in sender{};

@@ -208,6 +208,7 @@ TEST(CheckExecutable, WhenNothingArrivesGivesTheChecklist) {
         {"TimeRunsOut", {"--seconds", "0.5"}, 0, "Listened on 0.0.0.0:40000 for 0.5 s."},
         {"CtrlC", {"--seconds", "0"}, SIGINT, ", until interrupted."},
         {"Terminated", {"--seconds", "600"}, SIGTERM, ", until interrupted."},
+        {"TerminalClosed", {"--seconds", "600"}, SIGHUP, ", until interrupted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,9 +220,10 @@ TEST(CheckExecutable, WhenNothingArrivesGivesTheChecklist) {
         EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
         EXPECT_TRUE(Contains(result.out, c.firstLine + "\n\nNothing arrived on UDP port 40000 in "))
             << result.out;
+        // Which firewall commands apply depends on the machine (unit tests cover each).
         for (const char* advice :
-             {"127.0.0.1 when it runs here", "sudo ufw allow Dashmere", "sudo ufw allow 40000/udp",
-              "sudo firewall-cmd --add-service=dashmere", "3. No other program is on the port"}) {
+             {"127.0.0.1 when it runs here", "2. The firewall lets UDP port 40000 in:\n",
+              "3. No other program is on the port"}) {
             EXPECT_TRUE(Contains(result.out, advice)) << advice;
         }
     }

@@ -130,13 +130,15 @@ TEST_F(CheckRecord, NeverReplacesAnExistingFileWithoutForce) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(Contents(m_capture), "an earlier capture");
 
-    const auto replaced =
+    // With nothing arriving, --force has nothing better to put there.
+    const auto kept =
         RunToEnd(kCheck, {"--seconds", "0.1", "--force", "--record", m_capture.string()});
-    EXPECT_EQ(replaced.exitCode, 3) << replaced.err;
-    std::string complaints;
-    EXPECT_EQ(Tcpdump(complaints), std::vector<std::string>{});
-    EXPECT_EQ(complaints, "");
-    EXPECT_EQ(fs::file_size(m_capture), kFileHeader);
+    EXPECT_EQ(kept.exitCode, 3) << kept.err;
+    EXPECT_TRUE(kept.out.ends_with("\nRecorded no datagrams, so '" + m_capture.string() +
+                                   "' was left as it was.\n"))
+        << kept.out;
+    EXPECT_EQ(Contents(m_capture), "an earlier capture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(CheckRecord, AFileThatCannotBeCreatedIsOneLineAndStatus2) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -209,22 +210,98 @@ TEST(CheckReport, WhenNothingArrivedGivesTheChecklistForThisSystem) {
     EXPECT_TRUE(Contains(linux, "an address of this machine: 192.168.1.20, 10.0.0.5.\n"));
     EXPECT_TRUE(Contains(windows, "(it has none but loopback now)"));
 
-    const std::vector<std::string> linuxCommands = {
-        "sudo ufw allow Dashmere",
-        "sudo ufw allow 40000/udp",
-        "sudo firewall-cmd --add-service=dashmere\n",
-        "sudo firewall-cmd --permanent --add-service=dashmere",
-        "--add-port=40000/udp",
-    };
-    const std::string netsh =
-        "netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow protocol=UDP "
-        "localport=40000\n";
-    for (const std::string& command : linuxCommands) {
-        EXPECT_TRUE(Contains(linux, command)) << command;
-        EXPECT_FALSE(Contains(windows, command)) << command;
-    }
-    EXPECT_TRUE(Contains(windows, netsh));
+    EXPECT_TRUE(Contains(linux, "2. The firewall lets UDP port 40000 in:\n"));
+    EXPECT_TRUE(Contains(windows,
+                         "netsh advfirewall firewall add rule name=\"Dashmere\" dir=in "
+                         "action=allow protocol=UDP localport=40000\n"));
     EXPECT_FALSE(Contains(linux, "netsh"));
+}
+
+// Only the commands of the firewall that is there, by name when its profile is installed.
+TEST(CheckReport, GivesTheCommandsOfTheFirewallThatIsThere) {
+    struct Case {
+        std::string name;
+        HostSystem system;
+        FirewallState firewall;
+        std::vector<std::string> present, absent;
+    };
+    const std::string ufwByName = "sudo ufw allow Dashmere";
+    const std::string ufwByPort = "sudo ufw allow 40000/udp";
+    const std::string serviceNow = "sudo firewall-cmd --add-service=dashmere\n";
+    const std::string serviceKept = "sudo firewall-cmd --permanent --add-service=dashmere";
+    const std::string portNow = "sudo firewall-cmd --add-port=40000/udp\n";
+    const std::string portKept = "sudo firewall-cmd --permanent --add-port=40000/udp";
+    const std::string neither = "Neither ufw nor firewalld is active here.";
+    const std::string netsh = "netsh advfirewall firewall add rule";
+    const std::vector<std::string> allLinux = {ufwByName, ufwByPort, serviceNow, serviceKept,
+                                               portNow,   portKept,  neither};
+    const auto without = [&](std::vector<std::string> present) {
+        std::vector<std::string> absent{netsh};
+        for (const std::string& text : allLinux) {
+            if (std::find(present.begin(), present.end(), text) == present.end()) {
+                absent.push_back(text);
+            }
+        }
+        return absent;
+    };
+    const Case cases[] = {
+        {"NoFirewall", HostSystem::Linux, {}, {neither}, without({neither})},
+        {"UfwWithProfile",
+         HostSystem::Linux,
+         {.ufwEnabled = true, .ufwProfileInstalled = true},
+         {ufwByName},
+         without({ufwByName})},
+        {"UfwWithoutProfile",
+         HostSystem::Linux,
+         {.ufwEnabled = true},
+         {ufwByPort, "the Dashmere profile is not installed"},
+         without({ufwByPort})},
+        {"FirewalldWithService",
+         HostSystem::Linux,
+         {.firewalldRunning = true, .firewalldServiceInstalled = true},
+         {serviceNow, serviceKept},
+         without({serviceNow, serviceKept})},
+        {"FirewalldWithoutService",
+         HostSystem::Linux,
+         {.firewalldRunning = true},
+         {portNow, portKept, "service for firewalld is not installed"},
+         without({portNow, portKept})},
+        {"Both",
+         HostSystem::Linux,
+         {.ufwEnabled = true,
+          .ufwProfileInstalled = true,
+          .firewalldRunning = true,
+          .firewalldServiceInstalled = true},
+         {ufwByName, serviceNow, serviceKept},
+         without({ufwByName, serviceNow, serviceKept})},
+        {"WindowsUnknown", HostSystem::Windows, {}, {netsh, "administrator"}, {ufwByName, neither}},
+        {"WindowsOn",
+         HostSystem::Windows,
+         {.windowsFirewallOn = true},
+         {"Windows Firewall is on", netsh},
+         {ufwByName}},
+        {"WindowsOff",
+         HostSystem::Windows,
+         {.windowsFirewallOn = false},
+         {"Windows Firewall is off"},
+         {netsh}},
+        {"WindowsRuleThere",
+         HostSystem::Windows,
+         {.windowsFirewallOn = true, .windowsRuleInstalled = true},
+         {"A Windows Firewall rule named Dashmere is there"},
+         {netsh}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string report =
+            FormatCheckReport(SenderTally{}, {10s, false, {}, c.system, c.firewall});
+        for (const std::string& text : c.present) {
+            EXPECT_TRUE(Contains(report, text)) << text << "\n" << report;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_FALSE(Contains(report, text)) << text << "\n" << report;
+        }
+    }
 }
 
 TEST(FormatPortHeld, NamesTheHolderAndWhatToDo) {

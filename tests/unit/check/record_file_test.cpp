@@ -52,33 +52,64 @@ TEST_F(RecordFileTest, AppendsWholePieces) {
 }
 
 TEST_F(RecordFileTest, LeavesAnExistingFileAloneUnlessToldToReplaceIt) {
+    const fs::path path = m_folder / "run.pcap";
+    Write(path, "earlier capture");
+    auto refused = RecordFile::Create(path.string(), RecordFile::Existing::Refuse);
+    ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(refused));
+    EXPECT_TRUE(std::get<RecordFile::CreateError>(refused).exists);
+    EXPECT_EQ(Contents(path), "earlier capture");
+}
+
+// Replacing writes beside the file and renames at the end: until then, and when
+// the new file is abandoned, the old one is whole; a link there is replaced itself.
+TEST_F(RecordFileTest, ReplacesOnlyOnCommitAndNeverThroughALink) {
     struct Case {
         const char* name;
-        RecordFile::Existing existing;
-        bool created;
-        std::string contents;
+        bool link;    // the path is a link to a file elsewhere
+        bool commit;  // else abandon
     };
     const Case cases[] = {
-        {"Refuse", RecordFile::Existing::Refuse, false, "earlier capture"},
-        {"Replace", RecordFile::Existing::Replace, true, "new"},
+        {"FileCommitted", false, true},
+        {"FileAbandoned", false, false},
+        {"LinkCommitted", true, true},
+        {"LinkAbandoned", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = m_folder / c.name;
-        Write(path, "earlier capture");
-        auto created = RecordFile::Create(path.string(), c.existing);
-        ASSERT_EQ(std::holds_alternative<RecordFile>(created), c.created);
-        if (auto* file = std::get_if<RecordFile>(&created)) {
-            EXPECT_FALSE(file->Append(AsBytes("new")).has_value());
-        } else {
-            EXPECT_TRUE(std::get<RecordFile::CreateError>(created).exists);
+        const fs::path folder = m_folder / c.name;
+        fs::create_directory(folder);
+        const fs::path path = folder / "run.pcap";
+        const fs::path target = m_folder / (std::string(c.name) + "-target");
+        Write(c.link ? target : path, "earlier capture");
+        if (c.link) {
+            fs::create_symlink(target, path);
         }
-        EXPECT_EQ(Contents(path), c.contents);
+        auto created = RecordFile::Create(path.string(), RecordFile::Existing::Replace);
+        ASSERT_TRUE(std::holds_alternative<RecordFile>(created));
+        auto& file = std::get<RecordFile>(created);
+        EXPECT_FALSE(file.Append(AsBytes("new")).has_value());
+        EXPECT_EQ(Contents(path), "earlier capture");
+        EXPECT_NE(file.WrittenPath(), path.string());
+        EXPECT_EQ(fs::path(file.WrittenPath()).parent_path(), folder);
+        if (c.commit) {
+            EXPECT_FALSE(file.Commit().has_value());
+            EXPECT_FALSE(fs::is_symlink(path));
+            EXPECT_EQ(Contents(path), "new");
+        } else {
+            file.Abandon();
+            EXPECT_EQ(fs::is_symlink(path), c.link);
+            EXPECT_EQ(Contents(path), "earlier capture");
+        }
+        if (c.link) {
+            EXPECT_EQ(Contents(target), "earlier capture");
+        }
+        // Nothing is left beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 }
 
 // A link put where the file is to be created must not lead the recording elsewhere.
-TEST_F(RecordFileTest, DoesNotFollowALinkInTheFilesPlace) {
+TEST_F(RecordFileTest, DoesNotFollowALinkInTheFilesPlaceWhenCreatingIt) {
     const fs::path target = m_folder / "elsewhere";
     const fs::path path = m_folder / "run.pcap";
     fs::create_symlink(target, path);
