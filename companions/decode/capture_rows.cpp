@@ -1,49 +1,73 @@
 #include "companions/decode/capture_rows.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <vector>
+#include <limits>
 
-#include "companions/capture/pcap_reader.h"
+#include "companions/capture/capture_reader.h"
 
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 18;
+// Rows are handed on in pieces of about this size.
+constexpr std::size_t kPieceSize = 1 << 18;
+
+// Microseconds since 1970; stamps beyond what that holds (hundreds of thousands of
+// years) are held at the limit.
+std::int64_t Microseconds(CaptureTime time) {
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1'000'000 - 1;
+    return std::clamp(time.seconds, -kLimit, kLimit) * 1'000'000 + time.nanoseconds / 1000;
+}
 
 }  // namespace
 
-std::optional<CaptureFault> DecodeCapture(const std::string& path, std::uint16_t port,
-                                          DatagramDecoder& decoder, const RowSink& sink) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return CaptureFault{"cannot open"};
+CaptureOutcome DecodeCapture(const std::string& path, std::uint16_t port, DatagramDecoder& decoder,
+                             const RowSink& sink) {
+    CaptureOutcome outcome;
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        const int error = errno;
+        outcome.failure =
+            "cannot open " + path + ": " + (error != 0 ? std::strerror(error) : "not found");
+        return outcome;
     }
-    std::vector<char> chars(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(chars.data(), static_cast<std::streamsize>(chars.size()));
-    const auto bytes = std::as_bytes(std::span(chars));
-    const PcapReadResult read = ReadPcap(bytes);
-    if (const auto* error = std::get_if<PcapReadError>(&read)) {
-        return CaptureFault{error->message};
-    }
+    CaptureReader reader(file, port);
     std::string rows;
-    for (const ReplayedDatagram& datagram : std::get<PcapContents>(read).datagrams) {
-        if (datagram.destinationPort != port) {
-            continue;
-        }
-        const auto microseconds =
-            std::chrono::floor<std::chrono::microseconds>(datagram.captured.time_since_epoch());
-        decoder.Add(microseconds.count(), datagram.source, datagram.sourcePort, datagram.payload,
-                    rows);
-        if (rows.size() >= kFlushAt) {
+    rows.reserve(kPieceSize + 4096);
+    while (const auto record = reader.Next()) {
+        decoder.Add(Microseconds(record->captured), record->source, record->sourcePort,
+                    record->payload, rows);
+        if (rows.size() >= kPieceSize) {
             if (auto error = sink(rows)) {
-                return CaptureFault{*error, true};
+                outcome.failure = std::move(error);
+                outcome.sinkFailed = true;
+                return outcome;
             }
             rows.clear();
         }
     }
     if (auto error = sink(rows)) {
-        return CaptureFault{*error, true};
+        outcome.failure = std::move(error);
+        outcome.sinkFailed = true;
+        return outcome;
     }
-    return std::nullopt;
+    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), port); !skipped.empty()) {
+        outcome.notes.push_back(path + ": " + skipped);
+    }
+    switch (reader.End()) {
+        case CaptureEnd::CutRecord:
+            outcome.notes.push_back(path + ": " + reader.Problem()->message +
+                                    "; every whole record before it was decoded");
+            break;
+        case CaptureEnd::Damaged:
+        case CaptureEnd::Unreadable:
+            outcome.failure = path + ": " + reader.Problem()->message;
+            break;
+        case CaptureEnd::NotYet:
+        case CaptureEnd::Complete:
+            break;
+    }
+    return outcome;
 }

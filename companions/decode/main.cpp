@@ -9,12 +9,12 @@
 #include "companions/common/program_arguments.h"
 #include "companions/common/program_failure.h"
 #include "companions/common/program_version.h"
+#include "companions/common/terminal_text.h"
 #include "companions/decode/capture_rows.h"
 #include "companions/decode/decode_options.h"
 #include "companions/decode/decode_status.h"
 #include "companions/decode/output_file.h"
 #include "companions/decode/standard_output.h"
-#include "companions/decode/terminal_text.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::string_view kProgramName = "dashmere-decode";
 // File names come from the command line and messages from the files: nothing in
 // them may steer the terminal.
 int FailSafely(std::string_view message, int status) {
-    return Fail(TerminalSafe(message), status);
+    return Fail(EscapeControls(message), status);
 }
 
 std::string Quote(const std::string& text) {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(given.begin(), given.end());
     const DecodeOptionsResult parsed = ParseDecodeOptions(arguments);
     if (const auto* error = std::get_if<DecodeOptionsError>(&parsed)) {
-        return FailUsage(TerminalSafe(error->message));
+        return FailUsage(EscapeControls(error->message));
     }
     const auto& options = std::get<DecodeOptions>(parsed);
     if (options.showHelp) {
@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
     std::string header;
     decoder.AppendHeader(header);
     std::optional<std::string> fault = sink(header);
+    std::vector<std::string> notes;
     for (const std::string& capture : options.captures) {
         if (fault) {
             break;
         }
-        if (auto captureFault = DecodeCapture(capture, options.port, decoder, sink)) {
-            fault = captureFault->inSink ? captureFault->message
-                                         : Quote(capture) + ": " + captureFault->message;
-        }
+        CaptureOutcome outcome = DecodeCapture(capture, options.port, decoder, sink);
+        notes.insert(notes.end(), outcome.notes.begin(), outcome.notes.end());
+        fault = std::move(outcome.failure);
     }
     if (!fault && file) {
         if (auto error = file->Finish()) {
@@ -99,11 +99,13 @@ int main(int argc, char** argv) {
         fault = "cannot write the output";
     }
 
-    const DecodeTally& tally = decoder.Tally();
-    const std::string others = OtherLengthsText(tally, options.allLengths);
-    if (!others.empty()) {
-        std::fputs(TerminalSafe(others).c_str(), stderr);
+    // The rows come first on a shared terminal, then what was not a row.
+    std::fflush(stdout);
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "%s\n", EscapeControls(note).c_str());
     }
+    const DecodeTally& tally = decoder.Tally();
+    std::fputs(OtherLengthsText(tally, options.allLengths).c_str(), stderr);
     if (fault) {
         return FailSafely(*fault, kDecodeExitFailure);
     }

@@ -8,6 +8,7 @@ says on the standard error.
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -56,17 +57,27 @@ def main():
         check(done.returncode == 0 and done.stdout.startswith((b"Usage: dashmere-decode", b"dashmere-decode ")),
               "%r: exit %d, %r" % (arguments, done.returncode, done.stdout[:40]))
 
-    # A damaged capture: the rows before the fault, then the offset, exit 2. A file
+    # A damaged capture: the rows before the fault, then its offset, exit 2. A file
     # name that would steer a terminal is shown escaped.
-    data = read(capture)
-    damaged = os.path.join(folder, "cut\x1b[31m.pcap")
+    data = bytearray(read(capture))
+    sixth = 24 + rows * (16 + 20 + 8 + 92)
+    data[sixth + 8:sixth + 12] = struct.pack("<I", 0x7FFFFFF0)  # a record longer than any
+    damaged = os.path.join(folder, "bad\x1b[31m.pcap")
     with open(damaged, "wb") as f:
-        f.write(data[:-30])
+        f.write(data)
     done = run(decode, "--format", "jsonl", damaged)
     check(done.returncode == 2, "damaged: exit %d" % done.returncode)
-    check(b"offset" in done.stderr or b"byte" in done.stderr, "damaged: no offset in %r" % done.stderr)
+    check(b"at byte %d" % (sixth + 8) in done.stderr, "damaged: no offset %d in %r" % (sixth + 8, done.stderr))
     check(b"\x1b" not in done.stderr and b"\\x1b" in done.stderr, "the file name is not escaped: %r" % done.stderr)
     check(len(done.stdout.splitlines()) == rows, "damaged: %d rows before the fault" % len(done.stdout.splitlines()))
+    # A capture cut short inside its last record, as an interrupted capture ends: the
+    # whole records are decoded, and the cut is said.
+    cut = os.path.join(folder, "cut.pcap")
+    with open(cut, "wb") as f:
+        f.write(read(capture)[:-30])
+    done = run(decode, "--format", "jsonl", cut)
+    check(done.returncode == 0 and len(done.stdout.splitlines()) == rows, "cut: exit %d" % done.returncode)
+    check(b"cut record" in done.stderr, "cut: %r" % done.stderr)
     missing = os.path.join(folder, "missing.pcap")
     done = run(decode, missing)
     check(done.returncode == 2 and b"missing.pcap" in done.stderr, "missing: exit %d, %r" % (done.returncode, done.stderr))
@@ -107,7 +118,7 @@ def main():
     check(not os.path.islink(link) and read(link) == standard_output, "--force did not replace the link")
     done = run(decode, "--force", "-o", output, damaged)
     check(done.returncode == 2 and read(output) == b"old", "--force replaced the file with a damaged decode")
-    check(sorted(os.listdir(folder)) == sorted(["known.pcap", os.path.basename(damaged), "rows.csv", "victim", "link.csv"]),
+    check(sorted(os.listdir(folder)) == sorted(["known.pcap", os.path.basename(damaged), "cut.pcap", "rows.csv", "victim", "link.csv"]),
           "files left behind: %r" % os.listdir(folder))
 
     shutil.rmtree(folder)
