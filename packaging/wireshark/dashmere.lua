@@ -64,6 +64,11 @@ local expert_identifier = ProtoExpert.new("dashmere.identifier",
 dashmere.experts = { expert_length, expert_identifier }
 
 function dashmere.dissector(buffer, pinfo, tree)
+    -- The window takes what is sent to its port, as dashmere-decode does; a datagram
+    -- sent from the port to another is left to others.
+    if pinfo.match_uint ~= pinfo.dst_port then
+        return 0
+    end
     local length = buffer:len()
     pinfo.cols.protocol = "DASHMERE"
     local root = tree:add(dashmere, buffer(), "Dashmere dashboard datagram")

@@ -182,11 +182,11 @@ def main():
     check_rows(list(csv.DictReader(io.StringIO(text, newline=""))), expected, "CSV")
 
     shown = tshark_rows(tshark, dissector, capture)
-    check(len(shown) == len(known.KNOWN) + 3, "tshark lists %d packets" % len(shown))
+    check(len(shown) == len(known.KNOWN) + 4, "tshark lists %d packets" % len(shown))
     for number, decoded in enumerate(jsonl):
         if number < len(shown):
             compare_tshark(shown[number], decoded, number)
-    if len(shown) >= len(known.KNOWN) + 3:
+    if len(shown) == len(known.KNOWN) + 4:
         identifier = shown[len(known.KNOWN)]
         check("appends a 4-byte identifier" in identifier["_ws.expert.message"]
               and "ignores it" in identifier["_ws.expert.message"],
@@ -194,7 +194,9 @@ def main():
         check(identifier["dashmere.time_ms"] == "", "fields shown for the 96-byte datagram")
         check("40 bytes" in shown[len(known.KNOWN) + 1]["_ws.expert.message"],
               "no note on the 40-byte datagram: %r" % shown[len(known.KNOWN) + 1])
-        check(shown[-1]["dashmere.time_ms"] == "", "the datagram to another port is dissected")
+        check(shown[-2]["dashmere.time_ms"] == "", "the datagram to another port is dissected")
+        # What the window takes is what is sent to the port, not what is sent from it.
+        check(shown[-1]["dashmere.time_ms"] == "", "a datagram from port 40000 is dissected")
         known_rows = [row for row in shown if row["dashmere.time_ms"]]
         check(all(row["_ws.expert.message"] == "" for row in known_rows), "a note on a 92-byte datagram")
 
@@ -205,8 +207,10 @@ def main():
     check_rows(other[:1], [expected[1]], "--port", "2023-11-14T22:13:20.070000Z")
     check(len(other) == 1, "--port %d gives %d rows" % (known.OTHER_PORT, len(other)))
     shown = tshark_rows(tshark, dissector, capture, ["-d", "udp.port==%d,dashmere" % known.OTHER_PORT])
-    if other and len(shown) == len(known.KNOWN) + 3:
-        compare_tshark(shown[-1], other[0], len(shown) - 1)
+    check(len(shown) == len(known.KNOWN) + 4 and shown[-2]["dashmere.time_ms"] != "",
+          "Decode As does not take port %d" % known.OTHER_PORT)
+    if other and len(shown) == len(known.KNOWN) + 4:
+        compare_tshark(shown[-2], other[0], len(shown) - 2)
 
     shutil.rmtree(folder)
     for failure in failures:

@@ -43,10 +43,10 @@ def _checksum(data):
     return ~total & 0xFFFF
 
 
-def _ipv4_udp(payload, destination_port):
+def _ipv4_udp(payload, destination_port, source_port=SENDER_PORT):
     source = bytes(SENDER)
     destination = bytes((127, 0, 0, 1))
-    udp = struct.pack("!HHHH", SENDER_PORT, destination_port, 8 + len(payload), 0) + payload
+    udp = struct.pack("!HHHH", source_port, destination_port, 8 + len(payload), 0) + payload
     pseudo = source + destination + struct.pack("!BBH", 0, 17, len(udp))
     udp = udp[:6] + struct.pack("!H", _checksum(pseudo + udp) or 0xFFFF) + udp[8:]
     header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 1, 0, 64, 17, 0, source, destination)
@@ -55,16 +55,18 @@ def _ipv4_udp(payload, destination_port):
 
 
 def write_capture(path):
-    """The known datagrams to PORT, then a 96-byte one, a 40-byte one and a known
-    one to OTHER_PORT; classic pcap, raw IPv4, microsecond stamps 10 ms apart."""
-    packets = [(datagram(fields), PORT) for fields in KNOWN]
-    packets.append((datagram(KNOWN[0]) + b"\x01\x02\x03\x04", PORT))
-    packets.append((bytes(40), PORT))
-    packets.append((datagram(KNOWN[1]), OTHER_PORT))
+    """The known datagrams to PORT, then a 96-byte one, a 40-byte one, a known one
+    to OTHER_PORT and one sent from PORT to another port; classic pcap, raw IPv4,
+    microsecond stamps 10 ms apart."""
+    packets = [(datagram(fields), PORT, SENDER_PORT) for fields in KNOWN]
+    packets.append((datagram(KNOWN[0]) + b"\x01\x02\x03\x04", PORT, SENDER_PORT))
+    packets.append((bytes(40), PORT, SENDER_PORT))
+    packets.append((datagram(KNOWN[1]), OTHER_PORT, SENDER_PORT))
+    packets.append((datagram(KNOWN[2]), 7000, PORT))
     with open(path, "wb") as out:
         out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 228))
-        for index, (payload, port) in enumerate(packets):
-            packet = _ipv4_udp(payload, port)
+        for index, (payload, port, source_port) in enumerate(packets):
+            packet = _ipv4_udp(payload, port, source_port)
             out.write(struct.pack("<IIII", START, index * 10_000, len(packet), len(packet)))
             out.write(packet)
     return packets
