@@ -240,6 +240,30 @@ TEST(DecodedRow, WritesCaptureTimesInUtcAndSecondsExactly) {
     }
 }
 
+// One row is filled again for every datagram: nothing of one stays in the next.
+TEST(DecodedRow, RefilledRowsKeepNothingOfTheOneBefore) {
+    const struct {
+        std::int64_t microseconds;
+        const char* captureTime;
+        std::u16string car;
+        const char* carCell;
+    } stamps[] = {
+        {86'399'999'999, "1970-01-01T23:59:59.999999Z", u"ABCD", "ABCD"},
+        {86'400'000'000, "1970-01-02T00:00:00.000000Z", u"X", "X"},
+        {86'399'000'000, "1970-01-01T23:59:59.000000Z", u"", ""},
+        {951'782'400'000'001, "2000-02-29T00:00:00.000001Z", u"\u00ff\u00fe", "\xff\xfe"},
+    };
+    DecodedRow row;
+    for (const auto& stamp : stamps) {
+        SCOPED_TRACE(stamp.captureTime);
+        GaugePacket packet;
+        packet.Car = stamp.car;
+        row.Fill(SeenDatagram{stamp.microseconds, {}, 0, kGaugePacketSize, &packet}, 0, {});
+        EXPECT_EQ(row[0].text, stamp.captureTime);
+        EXPECT_EQ(row[5].text, stamp.carCell);
+    }
+}
+
 TEST(DecodedRow, AnotherLengthHasItsLengthAndNoFields) {
     const Filled row =
         Fill(SeenDatagram{0, {127, 0, 0, 1}, 9, 96, nullptr}, 0, {.withLength = true});
