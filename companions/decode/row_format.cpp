@@ -67,7 +67,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
                 out += "\\t";
                 break;
             default:
-                if (byte < 0x20) {
+                // C1 controls as well: valid raw, but some line readers end a
+                // line at U+0085, and a terminal obeys them.
+                if (byte < 0x20 || (byte >= 0x80 && byte < 0xA0)) {
                     out += "\\u00";
                     out += kHex[byte >> 4];
                     out += kHex[byte & 0xF];

@@ -5,8 +5,11 @@ says on the standard error.
   decode_program.py DASHMERE_DECODE
 """
 
+import csv
+import io
 import json
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -94,6 +97,31 @@ def main():
     check([line["length"] for line in lines] == [92] * rows + [96, 40],
           "--all-lengths: %r" % [line.get("length") for line in lines])
     check(lines[-1]["time_ms"] is None and lines[-1]["car"] is None, "fields on another length")
+
+    # Any 92 bytes decode, and every row is well-formed: JSON that a strict reader
+    # takes (no bare NaN), CSV of as many cells as the header names.
+    generator = random.Random(40000)
+    payloads = [bytes(generator.getrandbits(8) for _ in range(92)) for _ in range(2000)]
+    noisy = os.path.join(folder, "noisy.pcap")
+    known.write_payloads(noisy, payloads)
+    done = run(decode, "--format", "jsonl", noisy)
+    check(done.returncode == 0, "random datagrams: exit %d" % done.returncode)
+
+    def refuse(token):
+        raise ValueError("bare " + token)
+
+    try:
+        # Lines end at "\n" only: a car name's U+0085 is no line end.
+        lines = [json.loads(line, parse_constant=refuse)
+                 for line in done.stdout.decode("utf-8").split("\n")[:-1]]
+        check(len(lines) == len(payloads), "random datagrams: %d JSON rows" % len(lines))
+    except ValueError as error:
+        check(False, "random datagrams: not strict JSON: %s" % error)
+    done = run(decode, noisy)
+    table = list(csv.reader(io.StringIO(done.stdout.decode("utf-8"), newline="")))
+    check(len(table) == len(payloads) + 1 and all(len(row) == len(table[0]) for row in table),
+          "random datagrams: CSV rows of %d cells" % len(table[0]))
+    os.remove(noisy)
 
     # --output: created new, refused when taken, replaced with --force; a link is
     # never written through.

@@ -49,9 +49,11 @@ TEST(RowFormat, EscapesTheCarNameWhateverBytesItHolds) {
         {u"a,b;", "\"a,b;\"", "\"a,b;\""},
         {u"\r\n\t\\", "\"\r\n\t\\\"", "\"\\r\\n\\t\\\\\""},
         {u"\x01\x1f\x7f", "\"\x01\x1f\x7f\"", "\"\\u0001\\u001f\x7f\""},
-        // Each byte from 0x80 up is the character of its code: two bytes of UTF-8.
-        {u"\u00e9\u00ff\u0080\u00b5", "\"\xc3\xa9\xc3\xbf\xc2\x80\xc2\xb5\"",
-         "\"\xc3\xa9\xc3\xbf\xc2\x80\xc2\xb5\""},
+        // Each byte from 0x80 up is the character of its code: two bytes of UTF-8. In
+        // JSON the C1 controls (0x80 to 0x9F) are escaped like the C0 ones.
+        {u"\u00e9\u00ff\u00a0\u00b5", "\"\xc3\xa9\xc3\xbf\xc2\xa0\xc2\xb5\"",
+         "\"\xc3\xa9\xc3\xbf\xc2\xa0\xc2\xb5\""},
+        {u"\u0080\u0085\u009f", "\"\xc2\x80\xc2\x85\xc2\x9f\"", "\"\\u0080\\u0085\\u009f\""},
     };
     for (const CarCase& c : cases) {
         SCOPED_TRACE(c.json);
