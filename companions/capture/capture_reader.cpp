@@ -301,9 +301,9 @@ CaptureReader::Step CaptureReader::ReadInterface(std::uint64_t start,
     if (m_interfaces.size() >= kMostInterfaces) {
         return Fail(CaptureEnd::Damaged, start, "the section describes more than 16384 interfaces");
     }
-    Interface interface;
-    interface.linkType = Read<std::uint16_t>(body, 0, m_order);
-    interface.snapshotLength = Read<std::uint32_t>(body, 4, m_order);
+    Interface described;
+    described.linkType = Read<std::uint16_t>(body, 0, m_order);
+    described.snapshotLength = Read<std::uint32_t>(body, 4, m_order);
     // Options that run past the block are ignored; they change only the stamps.
     for (std::size_t at = kInterfaceBodyMinimum; at + 4 <= body.size();) {
         const auto code = Read<std::uint16_t>(body, at, m_order);
@@ -314,15 +314,15 @@ CaptureReader::Step CaptureReader::ReadInterface(std::uint64_t start,
         const auto value = body.subspan(at + 4, size);
         if (code == kStampResolutionOption && size >= 1) {
             const auto resolution = std::to_integer<std::uint8_t>(value[0]);
-            interface.resolution = {(resolution & 0x80u) != 0,
+            described.resolution = {(resolution & 0x80u) != 0,
                                     static_cast<std::uint8_t>(resolution & 0x7Fu)};
         } else if (code == kStampOffsetOption && size >= 8) {
-            interface.offsetSeconds =
+            described.offsetSeconds =
                 static_cast<std::int64_t>(Read<std::uint64_t>(value, 0, m_order));
         }
         at += 4 + PaddedToWords(size);
     }
-    m_interfaces.push_back(interface);
+    m_interfaces.push_back(described);
     return Step::Other;
 }
 
@@ -356,18 +356,18 @@ CaptureReader::Step CaptureReader::ReadPacketBlock(std::uint32_t type, std::uint
                     "the packet block names interface " + std::to_string(interfaceIndex) +
                         ", but the section describes " + std::to_string(m_interfaces.size()));
     }
-    const Interface& interface = m_interfaces[interfaceIndex];
-    if (simple && interface.snapshotLength != 0) {
-        capturedLength = std::min(capturedLength, interface.snapshotLength);
+    const Interface& described = m_interfaces[interfaceIndex];
+    if (simple && described.snapshotLength != 0) {
+        capturedLength = std::min(capturedLength, described.snapshotLength);
     }
     if (!simple) {
         const std::uint64_t units = (std::uint64_t{Read<std::uint32_t>(body, 4, m_order)} << 32) |
                                     Read<std::uint32_t>(body, 8, m_order);
-        m_lastStamp = TimeOfUnits(units, interface.resolution, interface.offsetSeconds);
+        m_lastStamp = TimeOfUnits(units, described.resolution, described.offsetSeconds);
     }
     const auto frame =
         body.subspan(fixed, std::min<std::size_t>(capturedLength, body.size() - fixed));
-    return Take(frame, interface.linkType, m_lastStamp, start, record);
+    return Take(frame, described.linkType, m_lastStamp, start, record);
 }
 
 // --- Both ---------------------------------------------------------------------

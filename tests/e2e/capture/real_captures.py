@@ -6,9 +6,13 @@
       addresses, ports, lengths and time stamp, with both checksums correct.
   real_captures.py replay DASHMERE_FEED
       tcpdump captures the loopback device, all devices (Linux cooked v1 and v2)
-      and an Ethernet device (with a VLAN-tagged frame among others), and
-      `dashmere-feed --replay` sends exactly the UDP datagrams over IPv4 that
-      tcpdump itself lists, in order, and counts the other packets as skipped.
+      and an Ethernet device (with a VLAN-tagged frame among others), and dumpcap
+      captures in pcapng the loopback device, the Ethernet device, and both at
+      once (two interfaces in one file). The traffic holds datagrams to port 40000
+      and, among other packets, DNS-like queries and 92-byte datagrams to other
+      ports. `dashmere-feed --replay` sends exactly the UDP datagrams over IPv4 to
+      port 40000 that tcpdump itself lists, in order, and counts the others by
+      reason; with `--capture-port 40001` exactly those to port 40001.
 
 The replay part runs in a network namespace of its own (it runs itself again under
 `unshare --net`), so that its devices and traffic are private. Without the right
@@ -124,12 +128,29 @@ class Traffic:
 
     def __init__(self):
         self.sent = []  # every UDP payload over IPv4, in order
+        self.ports = []  # the port each went to
 
-    def udp(self, destination, size):
+    def udp(self, destination, size, port=40000):
         data = payload(len(self.sent), size)
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
-            sender.sendto(data, (destination, 40000))
+            sender.sendto(data, (destination, port))
         self.sent.append(data)
+        self.ports.append(port)
+
+    def to_port(self, port):
+        """The payloads sent to UDP port `port` over IPv4, in order."""
+        return [data for data, to in zip(self.sent, self.ports) if to == port]
+
+    def others(self, destination):
+        """A DNS-like query to port 53 and a 92-byte datagram to port 40001: UDP over
+        IPv4 that the window would not receive."""
+        query = struct.pack("!HHHHHH", 0x1234, 0x0100, 1, 0, 0, 0) + \
+            b"\x07example\x03com\x00" + struct.pack("!HH", 1, 1)
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+            sender.sendto(query, (destination, 53))
+        self.sent.append(query)
+        self.ports.append(53)
+        self.udp(destination, 92, 40001)
 
     @staticmethod
     def others_on_loopback():
@@ -159,13 +180,15 @@ class Traffic:
             raw.send(tagged)
             raw.send(arp)
         self.sent.append(data)
+        self.ports.append(40000)
 
 
 def tcpdump_listing(tcpdump, path):
     """tcpdump's own reading of a capture: its UDP datagrams over IPv4 as (source,
     source port, destination, destination port, payload length), and the number of
     packets in all."""
-    read = subprocess.run([tcpdump, "-r", path, "-nn"], capture_output=True, text=True,
+    # Quick output names every UDP datagram alike, whatever protocol its port suggests.
+    read = subprocess.run([tcpdump, "-r", path, "-nn", "-q"], capture_output=True, text=True,
                           timeout=WAIT)
     count = subprocess.run([tcpdump, "-r", path, "--count"], capture_output=True, text=True,
                            timeout=WAIT)
@@ -178,26 +201,61 @@ def tcpdump_listing(tcpdump, path):
     return datagrams, int(total.group(1)) if total else -1, read.stderr
 
 
-def capture(tcpdump, path, arguments, send):
-    """Runs tcpdump with `arguments` writing `path` while `send` runs, and stops it
-    once its file lists every UDP datagram `send` sent. Immediate mode makes each
-    slot of the kernel's ring as large as the snapshot length, so both are set for
-    hundreds of slots: with the default 256 KiB a burst overruns a ring of eight."""
-    process = subprocess.Popen([tcpdump, *arguments, "--immediate-mode", "-U", "-s", "65535",
-                                "-B", "32768", "-w", path],
-                               stderr=subprocess.PIPE, text=True)
+def interface_blocks(path):
+    """How many interface description blocks a pcapng file holds so far."""
     try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except FileNotFoundError:
+        return 0
+    count, offset, order = 0, 0, "<"
+    while offset + 12 <= len(data):
+        block_type = struct.unpack_from("<I", data, offset)[0]
+        if block_type == 0x0A0D0D0A:
+            order = "<" if data[offset + 8:offset + 12] == b"\x4d\x3c\x2b\x1a" else ">"
+        block_type, length = struct.unpack_from(order + "II", data, offset)
+        if length < 12 or offset + length > len(data):
+            break
+        count += block_type == 1
+        offset += length
+    return count
+
+
+def capture(tcpdump, tool_path, path, arguments, send):
+    """Runs the capturing tool (tcpdump, or dumpcap writing pcapng) with `arguments`
+    writing `path` while `send` runs, and stops it once tcpdump lists in the file
+    every UDP datagram `send` sent. Immediate mode makes each slot of the kernel's
+    ring as large as the snapshot length, so both are set for hundreds of slots:
+    with the default 256 KiB a burst overruns a ring of eight."""
+    dumpcap = os.path.basename(tool_path) == "dumpcap"
+    if dumpcap:
+        # Before the first -i, these options hold for every interface.
+        command = [tool_path, "-s", "65535", "-B", "32", *arguments, "-w", path]
+        started = "Capturing on"  # said before capturing begins: see below
+    else:
+        command = [tool_path, *arguments, "--immediate-mode", "-U", "-s", "65535", "-B",
+                   "32768", "-w", path]
+        started = "listening on"
+    process = subprocess.Popen(command, stderr=subprocess.PIPE)
+    try:
+        # Read unbuffered: a line buffered already would be one select() never sees.
         said = ""
         deadline = time.monotonic() + WAIT
-        while "listening on" not in said and time.monotonic() < deadline:
+        while started not in said and time.monotonic() < deadline:
             ready, _, _ = select.select([process.stderr], [], [], 0.1)
             if ready:
-                line = process.stderr.readline()
-                if not line:
+                chunk = os.read(process.stderr.fileno(), 4096)
+                if not chunk:
                     break
-                said += line
-        if not check("listening on" in said, f"tcpdump {arguments} did not start: {said}"):
+                said += chunk.decode(errors="replace")
+        if not check(started in said, f"{command} did not start: {said}"):
             return None
+        if dumpcap:
+            # Its file gets an interface description once that interface captures.
+            interfaces = arguments.count("-i")
+            if not check(wait_for(lambda: interface_blocks(path) >= interfaces),
+                         f"{command} described no {interfaces} interfaces in {path}"):
+                return None
         traffic = Traffic()
         send(traffic)
         wait_for(lambda: len(tcpdump_listing(tcpdump, path)[0]) >= len(traffic.sent))
@@ -206,20 +264,21 @@ def capture(tcpdump, path, arguments, send):
         process.send_signal(signal.SIGINT)
         try:
             _, said = process.communicate(timeout=WAIT)
-            print(f"tcpdump {' '.join(arguments)}: {' '.join(said.split())}")
+            said = said.decode(errors="replace")
+            print(f"{os.path.basename(tool_path)} {' '.join(arguments)}: {' '.join(said.split())}")
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
 
 
-def replayed(feed, path, count):
+def replayed(feed, path, *options):
     """What `dashmere-feed --replay path` sends to a socket of ours: the payloads and
     its standard error."""
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver:
         receiver.bind(("127.0.0.1", 0))
         port = receiver.getsockname()[1]
-        run = subprocess.run([feed, "--replay", path, "--speed", "1000", "--port", str(port)],
-                             capture_output=True, text=True, timeout=WAIT)
+        run = subprocess.run([feed, "--replay", path, "--speed", "1000", "--port", str(port),
+                              *options], capture_output=True, text=True, timeout=WAIT)
         check(run.returncode == 0, f"replay of {path} ended with {run.returncode}: {run.stderr}")
         received = []
         receiver.settimeout(0.5)
@@ -229,6 +288,18 @@ def replayed(feed, path, count):
             except socket.timeout:
                 break
         return received, run.stderr
+
+
+def skipped_line(path, other_ports, not_udp, port):
+    """What replay says of the packets it skipped, as tcpdump's listing counts them."""
+    total = other_ports + not_udp
+    parts = []
+    if other_ports:
+        parts.append(f"{other_ports} to other ports than {port}")
+    if not_udp:
+        parts.append(f"{not_udp} not UDP over IPv4")
+    noun = "packet" if total == 1 else "packets"
+    return f"dashmere-feed: {path}: skipped {total} {noun}: {', '.join(parts)}\n"
 
 
 def replay(feed):
@@ -241,29 +312,41 @@ def replay(feed):
         return subprocess.run(["unshare", "--net", sys.executable, __file__, "replay", feed],
                               env=environment).returncode
 
-    tcpdump = tool("tcpdump")
     make_devices()
 
     def loopback(traffic):
         for size in (92, 96, 91, 92):
             traffic.udp("127.0.0.1", size)
             traffic.others_on_loopback()
+            traffic.others("127.0.0.1")
 
     def ethernet(traffic):
         traffic.udp("10.77.0.2", 92)
         traffic.frames_on("dm0", 92)
+        traffic.others("10.77.0.2")
         traffic.udp("10.77.0.2", 96)
 
+    def both(traffic):
+        loopback(traffic)
+        ethernet(traffic)
+
+    tcpdump, dumpcap = tool("tcpdump"), tool("dumpcap")
     captures = [
-        ("loopback device", ["-i", "lo"], loopback, "EN10MB"),
-        ("all devices, cooked v1", ["-i", "any", "-y", "LINUX_SLL"], loopback, "LINUX_SLL "),
-        ("all devices, cooked v2", ["-i", "any", "-y", "LINUX_SLL2"], loopback, "LINUX_SLL2"),
-        ("Ethernet device", ["-i", "dm1"], ethernet, "EN10MB"),
+        ("loopback device", tcpdump, ["-i", "lo"], loopback, "EN10MB"),
+        ("all devices, cooked v1", tcpdump, ["-i", "any", "-y", "LINUX_SLL"], loopback,
+         "LINUX_SLL "),
+        ("all devices, cooked v2", tcpdump, ["-i", "any", "-y", "LINUX_SLL2"], loopback,
+         "LINUX_SLL2"),
+        ("Ethernet device", tcpdump, ["-i", "dm1"], ethernet, "EN10MB"),
+        ("pcapng, loopback device", dumpcap, ["-i", "lo"], loopback, "EN10MB"),
+        ("pcapng, Ethernet device", dumpcap, ["-i", "dm1"], ethernet, "EN10MB"),
+        ("pcapng, two interfaces", dumpcap, ["-i", "lo", "-i", "dm1"], both, "EN10MB"),
     ]
     with tempfile.TemporaryDirectory() as directory:
-        for name, arguments, send, link_type in captures:
-            path = os.path.join(directory, name.replace(" ", "-").replace(",", "") + ".pcap")
-            traffic = capture(tcpdump, path, arguments, send)
+        for name, capturer, arguments, send, link_type in captures:
+            suffix = ".pcapng" if capturer == dumpcap else ".pcap"
+            path = os.path.join(directory, name.replace(" ", "-").replace(",", "") + suffix)
+            traffic = capture(tcpdump, capturer, path, arguments, send)
             if traffic is None:
                 continue
             listed, total, said = tcpdump_listing(tcpdump, path)
@@ -271,18 +354,22 @@ def replay(feed):
             print(f"{name}: tcpdump lists {total} packets, {len(listed)} UDP over IPv4")
             check(len(listed) == len(traffic.sent),
                   f"{name}: tcpdump lists {listed}, {len(traffic.sent)} were sent")
-            check(total > len(listed), f"{name}: no other packets were captured")
+            if capturer == dumpcap:
+                with open(path, "rb") as file:
+                    check(file.read(4) == b"\x0a\x0d\x0d\x0a", f"{name}: not a pcapng file")
 
-            received, stderr = replayed(feed, path, len(listed))
-            check(received == traffic.sent,
-                  f"{name}: replayed {[len(r) for r in received]} bytes, sent "
-                  f"{[len(s) for s in traffic.sent]}")
-            check([int(entry[4]) for entry in listed] == [len(r) for r in received],
-                  f"{name}: replayed lengths differ from tcpdump's {listed}")
-            skipped = total - len(listed)
-            noun = "packet that is not" if skipped == 1 else "packets that are not"
-            check(stderr == f"dashmere-feed: {path}: skipped {skipped} {noun} UDP over IPv4\n",
-                  f"{name}: said {stderr!r}, tcpdump lists {skipped} other packets")
+            for port in (40000, 40001):
+                options = [] if port == 40000 else ["--capture-port", str(port)]
+                received, stderr = replayed(feed, path, *options)
+                expected = traffic.to_port(port)
+                check(received == expected,
+                      f"{name}, port {port}: replayed {[len(r) for r in received]} bytes, sent "
+                      f"{[len(s) for s in expected]}")
+                to_port = [entry for entry in listed if int(entry[3]) == port]
+                check([int(entry[4]) for entry in to_port] == [len(r) for r in received],
+                      f"{name}, port {port}: replayed lengths differ from tcpdump's {to_port}")
+                line = skipped_line(path, len(listed) - len(to_port), total - len(listed), port)
+                check(stderr == line, f"{name}, port {port}: said {stderr!r}, not {line!r}")
     return None
 
 

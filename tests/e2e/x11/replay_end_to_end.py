@@ -1,11 +1,13 @@
 """A session captured by tcpdump itself, replayed into the real program by
 `dashmere-feed --replay`, read through the accessibility bus: the readout ends on
-the texts and marks of the capture's last 92-byte datagram.
+the texts and marks of the capture's last 92-byte datagram to port 40000.
 
 The session is every case of readout_cases.json in turn, a 96-byte datagram among
-them, sent to UDP port 40000 on loopback while `tcpdump -i any` writes it down
-(Linux cooked link type); nothing listens meanwhile. Capturing needs root: without
-it the test exits 77, which CTest counts as skipped.
+them, sent to UDP port 40000 on loopback while `tcpdump -i any` writes down all
+traffic (Linux cooked link type); nothing listens meanwhile. After the last case
+come a DNS-like query and a 92-byte datagram of the first case, both to other
+ports: the window would never have received them, so replay must not send them.
+Capturing needs root: without it the test exits 77, which CTest counts as skipped.
 
 Usage: dbus-run-session -- /usr/bin/python3 replay_end_to_end.py PATH-TO-DASHMERE PATH-TO-FEED"""
 
@@ -25,34 +27,42 @@ SKIPPED = 77
 WAIT = 15  # seconds: the bound of the waits below
 
 
+OTHER_PORTS = (53, e2e.PORT + 1)
+
+
 def listed_datagrams(tcpdump, path):
-    """How many UDP datagrams to the port tcpdump lists in the capture so far."""
-    read = subprocess.run([tcpdump, "-r", path, "-nn"], capture_output=True, text=True,
+    """How many UDP datagrams to loopback tcpdump lists in the capture so far."""
+    read = subprocess.run([tcpdump, "-r", path, "-nn", "-q"], capture_output=True, text=True,
                           timeout=WAIT)
-    return len(re.findall(rf" > 127\.0\.0\.1\.{e2e.PORT}: UDP, length \d+$", read.stdout,
+    return len(re.findall(r" > 127\.0\.0\.1\.\d+: UDP, length \d+$", read.stdout,
                           re.MULTILINE))
 
 
-def record_session(tcpdump, path, datagrams):
-    """Sends `datagrams` while tcpdump captures them; False when it cannot capture.
+def record_session(tcpdump, path, datagrams, others):
+    """Sends `datagrams` to the port, then `others` to OTHER_PORTS, while tcpdump
+    captures everything; False when it cannot capture.
     Immediate mode makes each slot of the kernel's ring as large as the snapshot
     length, so a smaller one leaves room for hundreds."""
     capture = subprocess.Popen([tcpdump, "-i", "any", "--immediate-mode", "-U", "-s", "65535",
-                                "-B", "32768", "-w", path, "udp", "port", str(e2e.PORT)],
-                               stderr=subprocess.PIPE, text=True)
+                                "-B", "32768", "-w", path], stderr=subprocess.PIPE)
     try:
+        # Read unbuffered: tcpdump may say two lines at once, and a line already
+        # buffered would be one that select() never sees.
         said = ""
         while "listening on" not in said:
             ready, _, _ = select.select([capture.stderr], [], [], WAIT)
-            line = capture.stderr.readline() if ready else ""
-            if not line:
+            chunk = os.read(capture.stderr.fileno(), 4096) if ready else b""
+            if not chunk:
                 print("tcpdump cannot capture:", said.strip() or "no answer")
                 return False
-            said += line
+            said += chunk.decode(errors="replace")
         for datagram in datagrams:
             e2e.send(datagram)
-        e2e.check(e2e.wait_for(lambda: listed_datagrams(tcpdump, path) == len(datagrams), WAIT),
-                  f"tcpdump captured all {len(datagrams)} datagrams")
+        for datagram, port in zip(others, OTHER_PORTS):
+            e2e.send(datagram, port)
+        expected = len(datagrams) + len(others)
+        e2e.check(e2e.wait_for(lambda: listed_datagrams(tcpdump, path) == expected, WAIT),
+                  f"tcpdump captured all {expected} datagrams")
         return True
     finally:
         capture.send_signal(signal.SIGINT)
@@ -75,9 +85,13 @@ def main(program_path, feed_path):
     session = [e2e.encode(case["packet"]) for case in cases["cases"]]
     session.insert(len(session) - 1, session[0] + bytes(4))  # ignored whole by the window
     last = cases["cases"][-1]
+    # A DNS query's header and question, and a dashboard datagram the readout must
+    # not end on.
+    others = [bytes.fromhex("123401000001000000000000") + b"\x07example\x03com\x00\x00\x01\x00\x01",
+              session[0]]
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "session.pcap")
-        if not record_session(tcpdump, path, session):
+        if not record_session(tcpdump, path, session, others):
             return SKIPPED
         if e2e.failures:
             return e2e.summary()
@@ -105,9 +119,13 @@ def replay_into(program, feed_path, path, cases, last):
 
     replay = subprocess.run([feed_path, "--replay", path], capture_output=True, text=True,
                             timeout=60)
-    e2e.check(replay.returncode == 0 and replay.stderr == "",
-              f"the replay ends with 0 and says nothing (status {replay.returncode}, "
-              f"{replay.stderr.strip()!r})")
+    # Besides the two datagrams to other ports, the capture holds the ICMP errors
+    # that each datagram sent to nobody drew.
+    e2e.check(replay.returncode == 0 and
+              re.fullmatch(r"dashmere-feed: \S+: skipped \d+ packets: 2 to other ports than "
+                           rf"{e2e.PORT}, \d+ not UDP over IPv4\n", replay.stderr) is not None,
+              f"the replay ends with 0 and says it skipped the two to other ports (status "
+              f"{replay.returncode}, {replay.stderr.strip()!r})")
     shown = e2e.wait_for(lambda: atspi_read.shows_case(window, last), 10)
     e2e.check(shown, f"the readout ends on the last datagram: {last['name']}")
     if not shown:

@@ -178,10 +178,10 @@ BlockFile& BlockFile::Interface(std::uint16_t linkType, std::uint32_t snapshotLe
     return Block(1, body);
 }
 
-BlockFile& BlockFile::Enhanced(std::uint32_t interface, std::uint64_t stamp,
+BlockFile& BlockFile::Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp,
                                std::span<const std::byte> frame, std::uint32_t originalLength) {
     Bytes body;
-    Append(body, interface, 4, m_order);
+    Append(body, interfaceIndex, 4, m_order);
     Append(body, stamp >> 32, 4, m_order);
     Append(body, stamp & 0xFFFF'FFFFu, 4, m_order);
     Append(body, frame.size(), 4, m_order);
@@ -190,10 +190,10 @@ BlockFile& BlockFile::Enhanced(std::uint32_t interface, std::uint64_t stamp,
     return Block(6, body);
 }
 
-BlockFile& BlockFile::Obsolete(std::uint16_t interface, std::uint64_t stamp,
+BlockFile& BlockFile::Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp,
                                std::span<const std::byte> frame) {
     Bytes body;
-    Append(body, interface, 2, m_order);
+    Append(body, interfaceIndex, 2, m_order);
     Append(body, 0, 2, m_order);  // drops
     Append(body, stamp >> 32, 4, m_order);
     Append(body, stamp & 0xFFFF'FFFFu, 4, m_order);

@@ -77,9 +77,9 @@ public:
     BlockFile& Section(std::endian order);
     BlockFile& Interface(std::uint16_t linkType, std::uint32_t snapshotLength = 262144,
                          const std::vector<BlockOption>& options = {});
-    BlockFile& Enhanced(std::uint32_t interface, std::uint64_t stamp,
+    BlockFile& Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp,
                         std::span<const std::byte> frame, std::uint32_t originalLength = 0);
-    BlockFile& Obsolete(std::uint16_t interface, std::uint64_t stamp,
+    BlockFile& Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp,
                         std::span<const std::byte> frame);
     BlockFile& Simple(std::span<const std::byte> frame, std::uint32_t originalLength = 0);
     // Any block, its body as given (padded to 32 bits).

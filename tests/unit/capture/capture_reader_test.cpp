@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -350,6 +353,90 @@ TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAClassicFile) {
          good.size(), "but only 36", 1},
     };
     ExpectProblems(cases);
+}
+
+// Hands out a capture's bytes one record at a time, as a pipe from a recording in
+// progress does, counting how many it has handed out; then fails as a disk does
+// (EIO), or ends.
+class RecordByRecord : public std::streambuf {
+public:
+    RecordByRecord(Bytes header, Bytes record, int records, bool failAtEnd)
+        : m_header(std::move(header)),
+          m_record(std::move(record)),
+          m_records(records),
+          m_failAtEnd(failAtEnd) {}
+
+    int Handed() const { return m_handed; }
+
+protected:
+    int_type underflow() override {
+        const Bytes* next = nullptr;
+        if (!m_headerHanded) {
+            m_headerHanded = true;
+            next = &m_header;
+        } else if (m_handed < m_records) {
+            ++m_handed;
+            next = &m_record;
+        } else if (m_failAtEnd) {
+            errno = EIO;
+            throw std::runtime_error("the disk failed");
+        } else {
+            return traits_type::eof();
+        }
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(next->data()));
+        setg(begin, begin, begin + next->size());
+        return traits_type::to_int_type(*begin);
+    }
+
+private:
+    Bytes m_header;
+    Bytes m_record;
+    int m_records;
+    bool m_failAtEnd;
+    bool m_headerHanded = false;
+    int m_handed = 0;
+};
+
+// The record of one datagram, without a file header.
+Bytes OneRecord() {
+    const Bytes file = CaptureFile().Add(Packet({})).bytes();
+    return Bytes(file.begin() + 24, file.end());
+}
+
+TEST(CaptureReader, YieldsEachDatagramOnceItsRecordIsRead) {
+    const Bytes header = CaptureFile().bytes();
+    const Bytes record = OneRecord();
+    RecordByRecord records(header, record, 1'000'000, false);
+    std::istream in(&records);
+    CaptureReader reader(in, kPort);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(reader.Next().has_value());
+        EXPECT_EQ(records.Handed(), i);
+    }
+}
+
+TEST(CaptureReader, SaysWhereAndWhyReadingFailed) {
+    const Bytes header = CaptureFile().bytes();
+    const Bytes record = OneRecord();
+    RecordByRecord records(header, record, 2, true);
+    std::istream in(&records);
+    const ReadBack read = ReadFrom(in);
+    EXPECT_EQ(read.datagrams.size(), 2u);
+    EXPECT_EQ(read.end, CaptureEnd::Unreadable);
+    ASSERT_TRUE(read.problem.has_value());
+    const std::uint64_t offset = header.size() + 2 * record.size();
+    EXPECT_EQ(read.problem->offset, offset);
+    EXPECT_EQ(read.problem->message,
+              "at byte " + std::to_string(offset) + ": reading failed: " + std::strerror(EIO));
+
+    // A directory opens as a file on some systems and fails as it is read.
+    std::ifstream directory(testing::TempDir(), std::ios::binary);
+    const ReadBack fromDirectory = ReadFrom(directory);
+    EXPECT_TRUE(fromDirectory.end == CaptureEnd::Unreadable ||
+                fromDirectory.end == CaptureEnd::Damaged);
+    ASSERT_TRUE(fromDirectory.problem.has_value());
+    EXPECT_TRUE(fromDirectory.problem->message.starts_with("at byte 0: "))
+        << fromDirectory.problem->message;
 }
 
 }  // namespace

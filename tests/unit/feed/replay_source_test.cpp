@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "companions/capture/pcap_writer.h"
 #include "companions/feed/feed_loop.h"
 
@@ -183,7 +185,9 @@ protected:
         return path;
     }
 
-    std::string m_directory = testing::TempDir() + "/replay_source_test";
+    // Of this test program's own, so that runs side by side do not meet.
+    std::string m_directory =
+        testing::TempDir() + "/replay_source_test_" + std::to_string(::getpid());
 
     void SetUp() override { std::filesystem::create_directories(m_directory); }
 };

@@ -1,0 +1,342 @@
+// Runs the built dashmere-feed --replay on captures of the test's own, sending to a
+// UDP socket bound on the loopback address.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "companions/capture/pcap_writer.h"
+#include "tests/e2e/feed/loopback_receiver.h"
+#include "tests/support/running_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::byte>;
+
+constexpr auto kRunTimeout = 20s;
+constexpr auto kArrivalTimeout = 5s;
+constexpr std::uint16_t kDashboardPort = 40000;
+const std::chrono::system_clock::time_point kStart{1'700'000'000s};
+
+// A file name of this test program's own, so that runs side by side do not meet.
+std::string ScratchPath(const std::string& name) {
+    return testing::TempDir() + "/replay_executable_test_" + std::to_string(::getpid()) + "_" +
+           name;
+}
+
+RunningProgram::Result RunFeed(const std::vector<std::string>& arguments) {
+    RunningProgram feed(DASHMERE_FEED_EXECUTABLE, arguments);
+    EXPECT_TRUE(feed.Started());
+    return feed.Finish(kRunTimeout);
+}
+
+Bytes PayloadOf(std::size_t size, int seed) {
+    Bytes payload(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        payload[i] = static_cast<std::byte>(seed + static_cast<int>(i));
+    }
+    return payload;
+}
+
+// A capture built record by record.
+class Capture {
+public:
+    Capture() {
+        const auto header = PcapFileHeader();
+        m_bytes.assign(header.begin(), header.end());
+    }
+
+    Capture& Add(const Bytes& payload, std::chrono::microseconds at,
+                 std::uint16_t port = kDashboardPort) {
+        const CapturedDatagram datagram{{192, 168, 1, 9}, 50000,  {127, 0, 0, 1}, port,
+                                        kStart + at,      payload};
+        const auto record = PcapRecord(datagram);
+        m_bytes.insert(m_bytes.end(), record.begin(), record.end());
+        return *this;
+    }
+    // The same record as a TCP packet, which replay must skip.
+    Capture& AddTcp(const Bytes& payload, std::chrono::microseconds at) {
+        const std::size_t start = m_bytes.size();
+        Add(payload, at);
+        m_bytes[start + 16 + 9] = std::byte{6};
+        return *this;
+    }
+    Capture& CutLast(std::size_t bytes) {
+        m_bytes.resize(m_bytes.size() - bytes);
+        return *this;
+    }
+    const Bytes& bytes() const { return m_bytes; }
+
+    std::string Write(const std::string& name) const {
+        const std::string path = ScratchPath(name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(m_bytes.data()),
+                   static_cast<std::streamsize>(m_bytes.size()));
+        return path;
+    }
+
+private:
+    Bytes m_bytes;
+};
+
+class ReplayExecutable : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_receiver.Bound()); }
+
+    // The datagrams that arrive, until none has for a while.
+    std::vector<Bytes> Received() const {
+        std::vector<Bytes> received;
+        while (auto datagram = m_receiver.Receive(received.empty() ? kArrivalTimeout : 300ms)) {
+            received.push_back(std::move(*datagram));
+        }
+        return received;
+    }
+
+    LoopbackReceiver m_receiver;
+};
+
+TEST_F(ReplayExecutable, ReplaysTheCapturedPayloadsInOrder) {
+    const std::vector<Bytes> payloads = {PayloadOf(92, 1), PayloadOf(96, 2), PayloadOf(5, 3)};
+    const std::string capture = Capture()
+                                    .Add(payloads[0], 0ms)
+                                    .AddTcp(payloads[0], 10ms)
+                                    .Add(payloads[1], 20ms)
+                                    .Add(payloads[2], 40ms)
+                                    .Write("in_order.pcap");
+
+    const auto result = RunFeed({"--replay", capture, "--speed", "4", "--port", m_receiver.Port()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "dashmere-feed: " + capture + ": skipped 1 packet: 1 not UDP over IPv4\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Received(), payloads);
+}
+
+// Traffic to other ports among the session's, DNS-like queries and datagrams of
+// the dashboard's own size among them: only those to the port chosen are sent.
+TEST_F(ReplayExecutable, SendsOnlyTheDatagramsToTheCapturedPort) {
+    const Bytes dashboard = PayloadOf(92, 10);
+    const Bytes dashboard2 = PayloadOf(92, 20);
+    const Bytes query = PayloadOf(29, 30);
+    const Bytes elsewhere = PayloadOf(92, 40);
+    const std::string capture = Capture()
+                                    .Add(query, 0ms, 53)
+                                    .Add(dashboard, 1ms)
+                                    .Add(elsewhere, 2ms, 40001)
+                                    .Add(query, 3ms, 5353)
+                                    .Add(dashboard2, 4ms)
+                                    .AddTcp(dashboard, 5ms)
+                                    .Write("ports.pcap");
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<Bytes> sent;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"port 40000 by default",
+         {},
+         {dashboard, dashboard2},
+         "skipped 4 packets: 3 to other ports than 40000, 1 not UDP over IPv4"},
+        {"another port",
+         {"--capture-port", "40001"},
+         {elsewhere},
+         "skipped 5 packets: 4 to other ports than 40001, 1 not UDP over IPv4"},
+        {"the DNS port",
+         {"--capture-port=53"},
+         {query},
+         "skipped 5 packets: 4 to other ports than 53, 1 not UDP over IPv4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"--replay", capture,  "--speed",
+                                              "1000",     "--port", m_receiver.Port()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = RunFeed(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "dashmere-feed: " + capture + ": " + c.said + "\n");
+        EXPECT_EQ(Received(), c.sent);
+    }
+}
+
+TEST_F(ReplayExecutable, ACaptureWithNothingToSendExitsOne) {
+    const std::string capture = Capture()
+                                    .Add(PayloadOf(92, 1), 0ms, 40001)
+                                    .AddTcp(PayloadOf(10, 2), 1ms)
+                                    .Write("none.pcap");
+    const auto result = RunFeed({"--replay", capture, "--port", m_receiver.Port()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "dashmere-feed: " + capture +
+                              ": nothing to send: no UDP datagram over IPv4 to port 40000 in the "
+                              "capture; skipped 2 packets: 1 to other ports than 40000, 1 not "
+                              "UDP over IPv4\n");
+    EXPECT_FALSE(m_receiver.Receive(200ms).has_value());
+}
+
+// A recording whose last record was cut (a kill -9 during --record): every whole
+// record is sent, then one line says so, and the replay still succeeds.
+TEST_F(ReplayExecutable, ReplaysACutRecordingUpToItsCut) {
+    const std::vector<Bytes> payloads = {PayloadOf(92, 1), PayloadOf(92, 2)};
+    const std::string capture = Capture()
+                                    .Add(payloads[0], 0ms)
+                                    .Add(payloads[1], 1ms)
+                                    .Add(PayloadOf(92, 3), 2ms)
+                                    .CutLast(50)
+                                    .Write("cut.pcap");
+    const auto result =
+        RunFeed({"--replay", capture, "--speed", "100", "--port", m_receiver.Port()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "dashmere-feed: " + capture +
+                              ": at byte 296: the file ends in a cut record (the record claims "
+                              "120 bytes, but only 70 follow); every whole record before it was "
+                              "replayed\n");
+    EXPECT_EQ(Received(), payloads);
+}
+
+// Each fails at once with one line and exit status 2, sending nothing.
+TEST_F(ReplayExecutable, RefusesWhatItCannotRead) {
+    Capture fraction;
+    fraction.Add(PayloadOf(92, 1), 0ms);
+    Bytes badFraction = fraction.bytes();
+    std::fill_n(badFraction.begin() + 28, 4, std::byte{0xFF});
+    const std::string badFractionPath = ScratchPath("fraction");
+    std::ofstream(badFractionPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(badFraction.data()),
+               static_cast<std::streamsize>(badFraction.size()));
+    const auto write = [](const std::string& name, std::vector<unsigned char> bytes) {
+        const std::string path = ScratchPath(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string line;  // after "dashmere-feed: "
+    };
+    const std::string directory = testing::TempDir();
+    const Case cases[] = {
+        {"a directory", directory, directory + ": at byte 0: reading failed: Is a directory"},
+        {"endless zeros", "/dev/zero",
+         "/dev/zero: at byte 0: not a pcap or pcapng capture: unknown magic number"},
+        {"a pcapng section header cut short",
+         write("pcapng_cut", {0x0A, 0x0D, 0x0D, 0x0A, 0x1C, 0, 0, 0}), ""},
+        {"cut in its file header", write("header_cut", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0}), ""},
+        {"a fraction of all ones", badFractionPath,
+         badFractionPath +
+             ": at byte 28: the time stamp's fraction 4294967295 is not below 1000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = RunFeed({"--replay", c.path, "--port", m_receiver.Port()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(result.err.starts_with("dashmere-feed: " + c.path + ": at byte "))
+            << result.err;
+        if (!c.line.empty()) {
+            EXPECT_EQ(result.err, "dashmere-feed: " + c.line + "\n");
+        }
+    }
+    EXPECT_FALSE(m_receiver.Receive(200ms).has_value());
+}
+
+TEST_F(ReplayExecutable, ShortensALongGapAndSaysSo) {
+    // 100,000 s between the two: at the recorded pace a wait of 28 hours.
+    const std::vector<Bytes> payloads = {PayloadOf(92, 1), PayloadOf(92, 2)};
+    const std::string capture =
+        Capture().Add(payloads[0], 0s).Add(payloads[1], 100'000s).Write("gap.pcap");
+    const auto result =
+        RunFeed({"--replay", capture, "--max-gap", "0.05", "--port", m_receiver.Port()});
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "dashmere-feed: " + capture +
+                              ": datagram 2 was due 100000 s after the one before; sending it "
+                              "after 0.05 s (--max-gap)\n");
+    EXPECT_EQ(Received(), payloads);
+}
+
+// A capture streamed through a pipe: 100 MiB of datagrams to another port, then
+// one to the port. The program reads it as it comes, so its memory stays a small
+// part of the file's size.
+TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
+    const std::string fifo = ScratchPath("stream");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const Bytes last = PayloadOf(92, 7);
+    const Bytes header = Capture().bytes();
+    Capture one;
+    one.Add(PayloadOf(60'000, 5), 0ms, 9);
+    const Bytes skipped(one.bytes().begin() + static_cast<std::ptrdiff_t>(header.size()),
+                        one.bytes().end());
+    Capture final;
+    final.Add(last, 0ms);
+    const Bytes taken(final.bytes().begin() + static_cast<std::ptrdiff_t>(header.size()),
+                      final.bytes().end());
+    constexpr int kSkippedRecords = 100 * 1024 * 1024 / 60'000;
+
+    RunningProgram feed(DASHMERE_FEED_EXECUTABLE,
+                        {"--replay", fifo, "--speed", "1000", "--port", m_receiver.Port()});
+    ASSERT_TRUE(feed.Started());
+    // The program opens the pipe for reading; until then an open for writing that
+    // does not wait fails. Bounded by the run's timeout.
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+    const auto put = [writer](const Bytes& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(writer, bytes.data() + done, bytes.size() - done);
+            if (wrote <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        return true;
+    };
+    // A reader that has gone makes a write fail instead of ending the test.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    bool written = put(header);
+    for (int i = 0; written && i < kSkippedRecords; ++i) {
+        written = put(skipped);
+    }
+    written = written && put(taken);
+    ::close(writer);
+    std::signal(SIGPIPE, previous);
+    EXPECT_TRUE(written);
+
+    const auto result = feed.Finish(kRunTimeout);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "dashmere-feed: " + fifo + ": skipped " + std::to_string(kSkippedRecords) +
+                  " packets: " + std::to_string(kSkippedRecords) + " to other ports than 40000\n");
+    EXPECT_EQ(Received(), std::vector<Bytes>{last});
+
+    // The largest of the children this test program has reaped, in KiB.
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    std::printf("largest child's resident memory: %ld KiB, after streaming %d MiB\n",
+                usage.ru_maxrss, 100);
+    EXPECT_LT(usage.ru_maxrss, 24 * 1024);
+    ::unlink(fifo.c_str());
+}
+
+}  // namespace
