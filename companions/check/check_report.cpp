@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "companions/common/address_text.h"
 #include "companions/common/command_line.h"
 
 #include "companions/check/readout_text.h"
@@ -144,41 +145,6 @@ std::string LastReadout(const LastGaugeDatagram& last) {
     return text;
 }
 
-std::string AddressText(const std::array<std::uint8_t, 16>& address) {
-    // Groups of four hex digits, the longest run of zero groups as "::".
-    std::array<unsigned, 8> groups{};
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        groups[i] = (unsigned{address[2 * i]} << 8) | address[2 * i + 1];
-    }
-    std::size_t bestStart = groups.size(), bestLength = 0;
-    for (std::size_t i = 0; i < groups.size();) {
-        std::size_t j = i;
-        while (j < groups.size() && groups[j] == 0) {
-            ++j;
-        }
-        if (j - i > bestLength && j - i >= 2) {
-            bestStart = i;
-            bestLength = j - i;
-        }
-        i = j == i ? i + 1 : j;
-    }
-    std::string text;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (i == bestStart) {
-            text += "::";
-            i += bestLength - 1;
-            continue;
-        }
-        if (!text.empty() && !text.ends_with(":")) {
-            text += ':';
-        }
-        std::array<char, 8> group{};
-        std::snprintf(group.data(), group.size(), "%x", groups[i]);
-        text += group.data();
-    }
-    return text;
-}
-
 bool IsIPv6Loopback(const std::array<std::uint8_t, 16>& address) {
     std::array<std::uint8_t, 16> loopback{};
     loopback[15] = 1;
@@ -193,18 +159,18 @@ std::string IPv6Note(const SenderTally& tally, const CheckSetting& setting) {
     std::string from;
     bool loopback = false;
     for (const auto& address : ipv6.senders) {
-        from += (from.empty() ? "" : ", ") + AddressText(address);
+        from += (from.empty() ? "" : ", ") + IPv6Text(address);
         loopback = loopback || IsIPv6Loopback(address);
     }
     std::string addresses;
     for (const std::string& address : setting.localAddresses) {
         addresses += (addresses.empty() ? "" : ", ") + address;
     }
-    std::string text =
-        Plural(ipv6.count, "datagram", "datagrams") + " came over IPv6 (from " + from +
-        "), to [::]:" + kPort +
-        ".\n"
-        "The window listens on IPv4 only and does not receive them. Aim the sender at ";
+    std::string text = Plural(ipv6.count, "datagram", "datagrams") + " came over IPv6 (from " +
+                       from + "), to [::]:" + kPort +
+                       ".\n"
+                       "The window listens on IPv4 only and does not receive " +
+                       (ipv6.count == 1 ? "it" : "them") + ". Aim the sender at ";
     if (loopback) {
         text += "127.0.0.1 instead of ::1 or \"localhost\"";
     } else {
@@ -350,9 +316,7 @@ std::string Checklist(const CheckSetting& setting) {
 }  // namespace
 
 std::string SenderText(const SenderAddress& sender) {
-    const auto& a = sender.address;
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]) + ":" + std::to_string(sender.port);
+    return IPv4Text(sender.address) + ":" + std::to_string(sender.port);
 }
 
 std::string SizeMeaning(std::size_t size) {

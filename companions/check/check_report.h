@@ -33,10 +33,10 @@ struct CheckSetting {
 struct RecordingSummary {
     std::string path;
     std::int64_t datagrams = 0;
-    std::uint64_t bytes = 0;                    // the file's size
-    bool leftAsItWas = false;                   // nothing arrived and the file there was kept
-    std::optional<std::uint64_t> limitReached;  // the --record-limit that stopped it
-    std::int64_t notRecorded = 0;               // datagrams after the limit
+    std::uint64_t bytes = 0;   // the file's size
+    bool leftAsItWas = false;  // nothing arrived and the file there was kept
+    std::optional<std::uint64_t> limitReached = std::nullopt;  // the --record-limit that stopped it
+    std::int64_t notRecorded = 0;                              // datagrams after the limit
 };
 
 // The rows of the sender table, busiest first; the rest are summed in one line.

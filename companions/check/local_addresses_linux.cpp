@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+
+#include "companions/common/address_text.h"
 
 namespace {
 
@@ -34,10 +36,11 @@ std::vector<std::string> LocalIPv4Addresses() {
         if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
             continue;
         }
-        std::array<char, INET_ADDRSTRLEN> text{};
-        inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size());
-        if (std::find(addresses.begin(), addresses.end(), text.data()) == addresses.end()) {
-            addresses.emplace_back(text.data());
+        std::array<std::uint8_t, 4> octets{};
+        std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());  // network order
+        std::string text = IPv4Text(octets);
+        if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+            addresses.push_back(std::move(text));
         }
     }
     return addresses;

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "companions/check/local_addresses.h"
+#include "companions/common/address_text.h"
 
 namespace {
 
 std::string DottedText(const sockaddr_in& address) {
     std::array<std::uint8_t, 4> octets{};
     std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());  // network order
-    std::string text;
-    for (const std::uint8_t octet : octets) {
-        std::array<char, 4> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), octet).ptr;
-        text.append(text.empty() ? "" : ".").append(digits.data(), end);
-    }
-    return text;
+    return IPv4Text(octets);
 }
 
 // The adapters with their IPv4 addresses, or nothing when the list cannot be read.

@@ -50,6 +50,13 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
     if (name.empty() || name == "." || name == "..") {
         return CreateError{false, std::strerror(EISDIR)};
     }
+    // Only a file (or a link, which is replaced itself) is replaced: a rename would
+    // put a regular file where a device such as /dev/null or a pipe was.
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+        return CreateError{false,
+                           S_ISDIR(there.st_mode) ? std::strerror(EISDIR) : "not a regular file"};
+    }
     std::string written = folder + "." + name + ".XXXXXX";
     const int descriptor = mkostemp(written.data(), O_CLOEXEC);
     if (descriptor < 0) {

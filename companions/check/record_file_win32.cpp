@@ -44,6 +44,12 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
         }
         return RecordFile(reinterpret_cast<std::intptr_t>(file), path, path);
     }
+    // Only a file is replaced, never a folder.
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return CreateError{false, SystemErrorText(ERROR_DIRECTORY)};
+    }
     // The new file goes beside the old one, under a name of this process's own.
     static std::atomic<unsigned> attempt{0};
     for (int tries = 0; tries < 100; ++tries) {

@@ -46,24 +46,55 @@ struct EventCloser {
 
 enum class Wait { Ready, TimedOut, Interrupted };
 
-// Waits until the socket has a datagram, the time is up or the console is interrupted.
-Wait WaitForDatagram(SOCKET socket, std::chrono::milliseconds timeout) {
+// Waits until one of the sockets has a datagram (INVALID_SOCKET: no second one),
+// the time is up or the console is interrupted.
+Wait WaitForDatagram(SOCKET socket, SOCKET socket6, std::chrono::milliseconds timeout) {
     const std::unique_ptr<void, EventCloser> readable(WSACreateEvent());
     // Data already waiting sets the event at once, so nothing arriving since the last
     // receive is missed.
     if (!readable || WSAEventSelect(socket, readable.get(), FD_READ) != 0) {
         return Wait::TimedOut;
     }
-    const HANDLE events[] = {readable.get(), ConsoleInterruptEvent()};
+    if (socket6 != INVALID_SOCKET) {
+        WSAEventSelect(socket6, readable.get(), FD_READ);
+    }
+    HANDLE events[] = {readable.get(), ConsoleInterruptEvent()};
     const DWORD count = events[1] != nullptr ? 2 : 1;
     const auto milliseconds = static_cast<DWORD>(std::max<std::int64_t>(timeout.count(), 0));
     const DWORD woken = WaitForMultipleObjects(count, events, FALSE, milliseconds);
-    // The socket stays non-blocking without the event.
+    // The sockets stay non-blocking without the event.
     WSAEventSelect(socket, nullptr, 0);
+    if (socket6 != INVALID_SOCKET) {
+        WSAEventSelect(socket6, nullptr, 0);
+    }
     if (woken == WAIT_OBJECT_0) {
         return Wait::Ready;
     }
     return woken == WAIT_OBJECT_0 + 1 ? Wait::Interrupted : Wait::TimedOut;
+}
+
+// Takes one datagram from the IPv6 socket without waiting: only its sender and
+// size matter.
+std::optional<ReceivedDatagram> TakeIPv6Datagram(SOCKET socket, std::span<std::byte> buffer) {
+    sockaddr_in6 sender{};
+    int senderLength = sizeof sender;
+    int length =
+        recvfrom(socket, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (length == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEMSGSIZE) {
+            return std::nullopt;
+        }
+        length = static_cast<int>(buffer.size());
+    }
+    std::array<std::uint8_t, 16> source{};
+    std::memcpy(source.data(), &sender.sin6_addr, source.size());
+    return ReceivedDatagram{{},
+                            ntohs(sender.sin6_port),
+                            {},
+                            static_cast<std::size_t>(length),
+                            std::chrono::system_clock::now(),
+                            source};
 }
 
 // One receive without waiting, with the destination address where the provider
@@ -153,7 +184,29 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
         return OpenError{inUse ? Failure::PortInUse : Failure::Other,
                          SystemErrorText(static_cast<DWORD>(error))};
     }
+    listener.OpenIPv6(port);
     return listener;
+}
+
+void UdpListener::OpenIPv6(std::uint16_t port) {
+    const SOCKET socket =
+        WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        return;  // no IPv6 here: nobody can aim at it either
+    }
+    Handle handle(static_cast<std::intptr_t>(socket));
+    const DWORD on = 1;
+    const auto* option = reinterpret_cast<const char*>(&on);
+    u_long nonBlocking = 1;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, option, sizeof on) == 0 &&
+        ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking) == 0 &&
+        bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        m_handle6 = std::move(handle);
+    }
 }
 
 UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
@@ -165,11 +218,18 @@ void UdpListener::CloseHandleOf(std::intptr_t handle) {
 std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer,
                                                      std::chrono::milliseconds timeout) {
     const SOCKET socket = Native(m_handle.Get());
-    if (auto datagram = TakeDatagram(socket, buffer)) {
+    const SOCKET socket6 = ListensOnIPv6() ? Native(m_handle6.Get()) : INVALID_SOCKET;
+    const auto take = [&]() -> std::optional<ReceivedDatagram> {
+        if (auto datagram = TakeDatagram(socket, buffer)) {
+            return datagram;
+        }
+        return socket6 == INVALID_SOCKET ? std::nullopt : TakeIPv6Datagram(socket6, buffer);
+    };
+    if (auto datagram = take()) {
         return datagram;
     }
-    if (WaitForDatagram(socket, timeout) != Wait::Ready) {
+    if (WaitForDatagram(socket, socket6, timeout) != Wait::Ready) {
         return std::nullopt;
     }
-    return TakeDatagram(socket, buffer);
+    return take();
 }

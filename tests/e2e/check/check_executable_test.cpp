@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "companions/common/owned_descriptor.h"
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
 #include "tests/e2e/check/check_program.h"
@@ -233,34 +234,31 @@ TEST(CheckExecutable, WhenNothingArrivesGivesTheChecklist) {
 class PortHolderSocket {
 public:
     PortHolderSocket(int family, bool loopback) {
-        m_descriptor = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_socket = OwnedDescriptor(socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int descriptor = Descriptor();
         if (family == AF_INET) {
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(loopback ? INADDR_LOOPBACK : INADDR_ANY);
             address.sin_port = htons(kGaugePort);
-            m_bound =
-                bind(m_descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            m_bound = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         } else {
             sockaddr_in6 address{};
             address.sin6_family = AF_INET6;
             address.sin6_addr = in6addr_any;
             address.sin6_port = htons(kGaugePort);
-            m_bound =
-                bind(m_descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            m_bound = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         }
     }
     PortHolderSocket(const PortHolderSocket&) = delete;
     PortHolderSocket& operator=(const PortHolderSocket&) = delete;
-    ~PortHolderSocket() {
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-    }
+    ~PortHolderSocket() = default;
     bool Bound() const { return m_bound; }
 
 private:
-    int m_descriptor = -1;
+    int Descriptor() const { return static_cast<int>(m_socket.Get()); }
+
+    OwnedDescriptor m_socket{OwnedDescriptor::kNone};
     bool m_bound = false;
 };
 

@@ -170,11 +170,98 @@ TEST_F(CheckRecord, AFullDiskEndsTheRunAndLeavesWholeRecords) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "dashmere-check: cannot write '" + m_capture.string() +
                               "': File too large; the datagrams recorded before are kept\n");
+    // The report still follows, with what the file holds.
+    EXPECT_TRUE(Contains(result.out, "\nVerdict: the window would show these datagrams"))
+        << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nRecorded 2 datagrams (" +
+                                     std::to_string(kFileHeader + 2 * kRecord) + " bytes) to '" +
+                                     m_capture.string() + "'.\n"))
+        << result.out;
 
     EXPECT_EQ(fs::file_size(m_capture), kFileHeader + 2 * kRecord);
     std::string complaints;
     EXPECT_EQ(Tcpdump(complaints).size(), 2u);
     EXPECT_EQ(complaints, "");
+}
+
+TEST_F(CheckRecord, StopsRecordingAtTheLimitAndSaysSo) {
+    constexpr std::size_t kRecord = kRecordOverhead + 92;
+    constexpr std::size_t kLimit = 4096;
+    constexpr int kSent = 40;
+    constexpr std::size_t kFit = (kLimit - kFileHeader) / kRecord;
+    const LoopbackSender a("127.0.0.1");
+    ASSERT_TRUE(a.Bound());
+    RunningProgram check(kCheck, {"--seconds", "0", "--record", m_capture.string(),
+                                  "--record-limit", std::to_string(kLimit)});
+    ASSERT_TRUE(check.WaitForOutput(kListening, kStartTimeout)) << check.OutputSoFar();
+    for (int i = 0; i < kSent; ++i) {
+        ASSERT_TRUE(a.Send(std::vector<std::byte>(92, std::byte{static_cast<unsigned char>(i)})));
+    }
+    check.Signal(SIGINT);
+    const auto result = check.Finish(kRunTimeout);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(Contains(result.out, "  " + std::to_string(kSent) + " of 92 bytes\n"))
+        << result.out;
+    EXPECT_TRUE(result.out.ends_with(
+        "\nRecording stopped at the limit of 4 KiB (--record-limit); " +
+        std::to_string(kSent - kFit) + " datagrams after it were not recorded.\nRecorded " +
+        std::to_string(kFit) + " datagrams (" + std::to_string(kFileHeader + kFit * kRecord) +
+        " bytes) to '" + m_capture.string() + "'.\n"))
+        << result.out;
+    std::string complaints;
+    EXPECT_EQ(Tcpdump(complaints).size(), kFit);
+    EXPECT_EQ(complaints, "");
+}
+
+// --force puts the new capture in the link's place at the end; the file the link
+// pointed to is not touched.
+TEST_F(CheckRecord, ForceReplacesALinkItselfNeverItsTarget) {
+    const fs::path target = m_folder / "someone-elses-file";
+    std::ofstream(target, std::ios::binary) << "not a capture";
+    fs::create_symlink(target, m_capture);
+    const LoopbackSender a("127.0.0.1");
+    ASSERT_TRUE(a.Bound());
+    RunningProgram check(kCheck, {"--seconds", "0", "--force", "--record", m_capture.string()});
+    ASSERT_TRUE(check.WaitForOutput(kListening, kStartTimeout)) << check.OutputSoFar();
+    EXPECT_TRUE(fs::is_symlink(m_capture)) << "replaced only at the end";
+    ASSERT_TRUE(a.Send(std::vector<std::byte>(92, std::byte{1})));
+    check.Signal(SIGINT);
+    const auto result = check.Finish(kRunTimeout);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Contents(target), "not a capture");
+    EXPECT_FALSE(fs::is_symlink(m_capture));
+    std::string complaints;
+    EXPECT_EQ(Tcpdump(complaints).size(), 1u);
+    EXPECT_EQ(complaints, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+}
+
+// `dashmere-check | head -1`: the reader goes after the first line; the check ends
+// quietly at its next line, as after Ctrl+C, and the recording is put in place whole.
+TEST_F(CheckRecord, AClosedPipeEndsTheRunQuietlyWithTheRecordingWhole) {
+    const LoopbackSender a("127.0.0.1");
+    ASSERT_TRUE(a.Bound());
+    RunningProgram pipeline(
+        "bash", {"-c", "\"$0\" \"$@\" | head -1; exit \"${PIPESTATUS[0]}\"", kCheck, "--seconds",
+                 "0", "--force", "--record", m_capture.string()});
+    ASSERT_TRUE(pipeline.WaitForOutput(kListening, kStartTimeout)) << pipeline.OutputSoFar();
+    constexpr int kSent = 5;
+    for (int i = 0; i < kSent; ++i) {
+        ASSERT_TRUE(a.Send(std::vector<std::byte>(92, std::byte{2})));
+    }
+    const auto result = pipeline.Finish(kRunTimeout);
+    ASSERT_FALSE(result.timedOut);
+    // 0 once the datagrams came before the end (the usual case), 3 had the end come first.
+    ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 3)
+        << (result.exitCode ? std::to_string(*result.exitCode) : "killed") << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
+    ASSERT_TRUE(fs::is_regular_file(m_capture));
+    std::string complaints;
+    EXPECT_EQ(Tcpdump(complaints).size(), result.exitCode == 0 ? kSent : 0u);
+    EXPECT_EQ(complaints, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
 }
 
 }  // namespace

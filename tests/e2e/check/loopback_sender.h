@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "companions/common/owned_descriptor.h"
+
 // A UDP socket bound to a loopback address (127.0.0.1, 127.0.0.2...) and a port
 // the system picked, sending to 127.0.0.1:40000, where the check listens.
 class LoopbackSender {
@@ -12,7 +14,7 @@ public:
     explicit LoopbackSender(const std::string& address);
     LoopbackSender(const LoopbackSender&) = delete;
     LoopbackSender& operator=(const LoopbackSender&) = delete;
-    ~LoopbackSender();
+    ~LoopbackSender() = default;
 
     bool Bound() const { return m_port != 0; }
     const std::string& Address() const { return m_address; }
@@ -24,6 +26,8 @@ public:
 
 private:
     std::string m_address;
-    int m_descriptor = -1;
+    int Descriptor() const { return static_cast<int>(m_socket.Get()); }
+
+    OwnedDescriptor m_socket{OwnedDescriptor::kNone};
     std::uint16_t m_port = 0;
 };

@@ -132,14 +132,16 @@ def command_line_checks(prefix, exe):
     code, out, err = run_check(prefix, exe, "--help")
     check(code == 0 and out.startswith("Usage: dashmere-check") and "Exit status" in out
           and err == "", f"--help shows the usage on stdout and exits 0 (got {code})")
+    code, out, err = run_check(prefix, exe, "--version")
+    check(code == 0 and re.fullmatch(r"dashmere-check \d+(\.\d+)+\n", out) is not None and
+          err == "", f"--version: one line with the version, exit 0 (got {code}: {out!r})")
     for arguments in (["--bogus"], ["--seconds", "soon"], ["--seconds"], ["--record"],
                       ["--seconds", "1", "extra"]):
         code, out, err = run_check(prefix, exe, *arguments)
-        first = err.splitlines()[0] if err else ""
-        check(code == 2 and first.startswith("dashmere-check: ") and
-              "Usage: dashmere-check" in err and out == "",
-              f"{' '.join(arguments)}: exit 2, one line saying what is wrong, then the usage "
-              f"on stderr (got {code}: {first!r})")
+        check(code == 2 and err.startswith("dashmere-check: ") and
+              err.endswith(" (see --help)\n") and len(err.splitlines()) == 1 and out == "",
+              f"{' '.join(arguments)}: exit 2, one line saying what is wrong and pointing at "
+              f"--help (got {code}: {err!r})")
 
 
 def arrivals_checks(prefix, exe, cases):
@@ -203,6 +205,29 @@ def nothing_checks(prefix, exe):
           f"firewall command (got {code})")
     if code != 3:
         print(out, err)
+
+
+def ipv6_checks(prefix, exe):
+    """A sender aimed at ::1 reaches the IPv6 socket beside the window's IPv4 one: the
+    report says to aim at 127.0.0.1 instead."""
+    try:
+        with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as probe:
+            probe.bind(("::1", 0))
+    except OSError:
+        print("skip IPv6: no ::1 here", flush=True)
+        return
+    run = Listening(prefix, exe, "--seconds", "0")
+    try:
+        if run.listening:
+            with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as s:
+                s.sendto(bytes(92), ("::1", e2e.PORT))
+        code = run.interrupt()
+    finally:
+        run.stop()
+    out = run.text()
+    check(code == 1 and "1 datagram came over IPv6 (from ::1)" in out and
+          "Aim the sender at 127.0.0.1 instead of ::1" in out,
+          f"a datagram to ::1: exit 1, and where to aim instead (got {code}: {out[-200:]!r})")
 
 
 def addresses_checks(prefix, exe):
@@ -329,9 +354,28 @@ def record_checks(prefix, exe, work, cases):
           f"an existing file is not replaced without --force: exit 2 (got {code}: {err!r})")
     code, out, err = run_check(prefix, exe, "--seconds", "1", "--record", record.name, "--force",
                                cwd=work)
+    check(code == 3 and record.read_bytes() == before and
+          out.endswith(f"Recorded no datagrams, so '{record.name}' was left as it was.\n") and
+          sorted(p.name for p in work.glob("check.pcap*")) == ["check.pcap"],
+          f"--force with nothing arriving leaves the file as it was (got {code}: {out[-120:]!r})")
+    with sender() as s:
+        run = Listening(prefix, exe, "--seconds", "0", "--record", record.name, "--force",
+                        cwd=work)
+        try:
+            if run.listening:
+                check(record.read_bytes() == before,
+                      "--force: the old file stays whole while the run goes on")
+                s.sendto(datagram, ("127.0.0.1", e2e.PORT))
+            code = run.interrupt()
+        finally:
+            run.stop()
     replaced = record.read_bytes()
-    check(code == 3 and replaced == data[:24],
-          f"--force replaces it: a capture of nothing (got {code}, {len(replaced)} bytes)")
+    _, _, packets, whole = pcap_records(replaced) if len(replaced) >= 24 else (0, 0, [], False)
+    check(code == 0 and whole and [p[0] for p in packets] == [120] and
+          run.text().endswith(f"Recorded 1 datagram ({len(replaced)} bytes) to "
+                              f"'{record.name}'.\n") and
+          sorted(p.name for p in work.glob("check.pcap*")) == ["check.pcap"],
+          f"--force replaces it at the end with what arrived (got {code}, {len(packets)} records)")
 
 
 def disk_full_checks(prefix, exe, work):
@@ -367,15 +411,19 @@ def disk_full_checks(prefix, exe, work):
                 break
             s.sendto(bytes(92), ("127.0.0.1", e2e.PORT))
     try:
-        _, err = process.communicate(timeout=PATIENCE)
+        out, err = process.communicate(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
         processes.stop(process, grace=0)
-        err = b""
+        out, err = b"", b""
     err = output_text(err)
+    out = output_text(seen + out)
     data = kept.read_bytes() if kept.exists() else b""
     check(process.returncode == 2 and err.startswith("dashmere-check: cannot write") and
           len(err.splitlines()) == 1,
           f"a full disk: exit 2 with one line (got {process.returncode}: {err!r})")
+    check("\nVerdict: the window would show these datagrams" in out and
+          re.search(r"\nRecorded \d+ datagrams \(\d+ bytes\) to 'full.pcap'\.\n$", out),
+          f"a full disk: the report still follows, with what was recorded ({out[-160:]!r})")
     _, _, packets, whole = pcap_records(data) if len(data) >= 24 else (0, 0, [], False)
     check(whole and packets and all(p[0] == 120 for p in packets),
           f"a full disk: what was written is a capture of whole records "
@@ -473,6 +521,7 @@ def main():
             arrivals_checks(prefix, exe, cases)
             other_sizes_checks(prefix, exe, cases)
             nothing_checks(prefix, exe)
+            ipv6_checks(prefix, exe)
             addresses_checks(prefix, exe)
         with timed("the port held"):
             held_by_linux_checks(prefix, exe)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -50,6 +51,39 @@ TEST(RunCheck, AStopStillCountsWhatIsAlreadyWaiting) {
     EXPECT_EQ(outcome.tally.Total(), 5);
     EXPECT_EQ(outcome.tally.GaugeCount(), 3);
     EXPECT_FALSE(outcome.keepError.has_value());
+}
+
+// What came over IPv6 is counted apart and never kept: the capture holds what the
+// window would hear.
+TEST(RunCheck, CountsIPv6ArrivalsApartAndDoesNotKeepThem) {
+    std::array<std::uint8_t, 16> loopback{};
+    loopback[15] = 1;
+    std::deque<ReceivedDatagram> queue = {
+        {{127, 0, 0, 1}, 4000, {127, 0, 0, 1}, 92, {}},
+        {{}, 4001, {}, 92, {}, loopback},
+        {{}, 4001, {}, 10, {}, loopback},
+    };
+    std::atomic<bool> stop{false};
+    const DatagramSource source = [&](std::span<std::byte>, std::chrono::milliseconds) {
+        if (queue.empty()) {
+            stop.store(true);
+            return std::optional<ReceivedDatagram>();
+        }
+        auto next = queue.front();
+        queue.pop_front();
+        return std::optional<ReceivedDatagram>(next);
+    };
+    int kept = 0;
+    const DatagramKeeper keep = [&](const ReceivedDatagram&, std::span<const std::byte>) {
+        ++kept;
+        return std::optional<std::string>();
+    };
+    const CheckOutcome outcome = RunCheck({}, source, keep, {}, stop);
+    EXPECT_EQ(outcome.tally.Total(), 1);
+    EXPECT_EQ(outcome.tally.IPv6().count, 2);
+    ASSERT_EQ(outcome.tally.IPv6().senders.size(), 1u);
+    EXPECT_EQ(outcome.tally.IPv6().senders[0], loopback);
+    EXPECT_EQ(kept, 1);
 }
 
 TEST(RunCheck, EndsWhenTheListeningTimeIsUp) {

@@ -33,6 +33,8 @@ TEST_P(CheckOptionsAccepted, GivesTheseOptions) {
     EXPECT_EQ(options->recordPath, GetParam().expected.recordPath);
     EXPECT_EQ(options->force, GetParam().expected.force);
     EXPECT_EQ(options->showHelp, GetParam().expected.showHelp);
+    EXPECT_EQ(options->showVersion, GetParam().expected.showVersion);
+    EXPECT_EQ(options->recordLimit, GetParam().expected.recordLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                      CheckOptions{.recordPath = "--seconds"}},
         AcceptedCase{"Help", {"--help"}, CheckOptions{.showHelp = true}},
         AcceptedCase{"HelpShort", {"-h"}, CheckOptions{.showHelp = true}},
+        AcceptedCase{"Version", {"--version"}, CheckOptions{.showVersion = true}},
+        AcceptedCase{"RecordLimitDefault",
+                     {"--record", "r"},
+                     CheckOptions{.recordPath = "r", .recordLimit = 1ull << 30}},
+        AcceptedCase{"RecordLimitInMebibytes",
+                     {"--record", "r", "--record-limit", "200M"},
+                     CheckOptions{.recordPath = "r", .recordLimit = 200ull << 20}},
+        AcceptedCase{"RecordLimitSmallest",
+                     {"--record-limit=4096", "--record", "r"},
+                     CheckOptions{.recordPath = "r", .recordLimit = 4096}},
         AcceptedCase{
             "LaterOverridesEarlier", {"--seconds", "1", "--seconds=2"}, CheckOptions{.seconds = 2}},
         AcceptedCase{"EndOfOptions", {"--seconds", "5", "--"}, CheckOptions{.seconds = 5}}),
@@ -106,7 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"ForceTakesNoValue",
                      {"--record", "f", "--force=yes"},
                      "option '--force' takes no value"},
-        RejectedCase{"ForceWithoutRecord", {"--force"}, "--force only applies to --record FILE"}),
+        RejectedCase{"ForceWithoutRecord", {"--force"}, "--force only applies to --record FILE"},
+        RejectedCase{"RecordLimitWithoutRecord",
+                     {"--record-limit", "1G"},
+                     "--record-limit only applies to --record FILE"},
+        RejectedCase{"RecordLimitTooSmall",
+                     {"--record", "r", "--record-limit", "4095"},
+                     "--record-limit must be between 4 KiB and 9223372036854775807 bytes, got "
+                     "4095"},
+        RejectedCase{"RecordLimitNotASize",
+                     {"--record", "r", "--record-limit", "lots"},
+                     "invalid number 'lots' for --record-limit"},
+        RejectedCase{"VersionTakesNoValue", {"--version=2"}, "option '--version' takes no value"}),
     [](const testing::TestParamInfo<RejectedCase>& row) { return row.param.name; });
 
 TEST(CheckUsage, NamesTheProgramEveryOptionAndEveryExitStatus) {

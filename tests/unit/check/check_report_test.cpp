@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -158,6 +159,186 @@ TEST_F(CheckReportOfArrivals, EndsWithTheVerdict) {
                            "datagrams of 92 bytes).\nIt ignores the 2 of other sizes.\n"))
         << m_report;
     EXPECT_FALSE(Contains(m_report, "firewall"));
+}
+
+TEST(CheckReport, ListsTheBusiestSendersAndSumsTheRest) {
+    SenderTally tally;
+    std::int64_t total = 0;
+    for (std::uint8_t i = 1; i <= 25; ++i) {
+        for (int n = 0; n < i; ++n) {
+            Add(tally, {{10, 0, 0, i}, 7}, Bytes(91), Time{} + n * 1s);
+            ++total;
+        }
+    }
+    const std::string report = FormatCheckReport(tally, {10s, false, {}, HostSystem::Linux});
+    const std::vector<std::string> lines = Lines(report);
+    ASSERT_GE(lines.size(), 14u);
+    EXPECT_EQ(lines[2].substr(0, 4), "From");
+    EXPECT_TRUE(lines[3].starts_with("10.0.0.25:7 ")) << lines[3];
+    EXPECT_TRUE(lines[12].starts_with("10.0.0.16:7 ")) << lines[12];
+    const std::int64_t shown = (16 + 25) * 10 / 2;
+    EXPECT_EQ(lines[13],
+              "and 15 more senders, with " + std::to_string(total - shown) + " datagrams");
+}
+
+// A single datagram has no rate: its column is left empty, not a dash or "-/s".
+TEST(CheckReport, LeavesTheRateOutWhereThereIsNoSpanToMeasure) {
+    SenderTally tally;
+    Add(tally, kSenderA, Bytes(91));
+    Add(tally, kSenderB, Bytes(91), Time{} + 1s);
+    Add(tally, kSenderB, Bytes(91), Time{} + 1s);
+    const std::vector<std::string> lines =
+        Lines(FormatCheckReport(tally, {1s, false, {}, HostSystem::Linux}));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "192.168.1.5:40001          2        2 of 91 bytes");
+    EXPECT_EQ(lines[4], "127.0.0.1:51234            1        1 of 91 bytes");
+}
+
+// The car's name is the sender's bytes: a terminal must not obey them.
+TEST(CheckReport, EscapesTheControlCharactersASenderPutsInTheCarName) {
+    struct Case {
+        std::u16string car;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {u"\x1b[8m", "Car: \\x1b[8m\n"},
+        {u"A\rB", "Car: A\\x0dB\n"},
+        {u"\u009b2J", "Car: \\x9b2J\n"},
+        {u"\x7f\u00e9", "Car: \\x7f\xC3\xA9\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        GaugePacket packet;
+        packet.Car = c.car;
+        SenderTally tally;
+        Add(tally, kSenderA, Datagram(packet));
+        const std::string report = FormatCheckReport(tally, {1s, false, {}, HostSystem::Linux});
+        EXPECT_TRUE(Contains(report, c.shown)) << report;
+        EXPECT_FALSE(Contains(report, "\x1b")) << report;
+    }
+}
+
+TEST(CheckReport, WarnsOfWhatTheWindowDoesWithTwoSendersOrAFastOne) {
+    const SenderAddress c{{10, 0, 0, 3}, 3};
+    struct Sent {
+        SenderAddress sender;
+        int count;
+        Time start;
+        std::chrono::microseconds every;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Sent> sent;
+        bool twoSenders;
+        std::vector<std::string> fast;  // the senders named as faster than 100/s
+    };
+    const Time t{std::chrono::seconds(1'700'000'000)};
+    const Case cases[] = {
+        {"OneAt60", {{kSenderA, 61, t, 16667us}}, false, {}},
+        {"OneAt100", {{kSenderA, 101, t, 10000us}}, false, {}},
+        {"OneAt200", {{kSenderA, 201, t, 5000us}}, false, {"127.0.0.1:51234 sends 200.0/s"}},
+        {"TwoAtOnce", {{kSenderA, 61, t, 16667us}, {kSenderB, 31, t + 200ms, 33333us}}, true, {}},
+        {"OneAfterTheOther",
+         {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t + 2s, 16667us}},
+         false,
+         {}},
+        {"ThreeAtOnceOneFast",
+         {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t, 16667us}, {c, 1001, t, 1000us}},
+         true,
+         {"10.0.0.3:3 sends 1000.0/s"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SenderTally tally;
+        for (const Sent& sent : k.sent) {
+            for (int i = 0; i < sent.count; ++i) {
+                Add(tally, sent.sender, Datagram(GaugePacket{}), sent.start + i * sent.every);
+            }
+        }
+        const std::string report = FormatCheckReport(tally, {10s, false, {}, HostSystem::Linux});
+        EXPECT_EQ(Contains(report, "its readout will alternate between them"), k.twoSenders)
+            << report;
+        if (k.twoSenders) {
+            std::string names = SenderText(kSenderA) + " and " + SenderText(kSenderB);
+            if (k.sent.size() == 3) {
+                names =
+                    SenderText(kSenderA) + ", " + SenderText(kSenderB) + " and " + SenderText(c);
+            }
+            EXPECT_TRUE(Contains(report, "at the same time: " + names + ".\n")) << report;
+        }
+        EXPECT_EQ(Contains(report, "faster than the window's 100/s"), !k.fast.empty()) << report;
+        for (const std::string& fast : k.fast) {
+            EXPECT_TRUE(Contains(report, fast + ", faster than the window's 100/s: each 10 ms it "
+                                                "takes all that waits and shows only the newest"))
+                << report;
+        }
+        EXPECT_TRUE(Contains(report, "\nVerdict: ")) << report;
+    }
+}
+
+TEST(CheckReport, SaysWhereToAimASenderThatCameOverIPv6) {
+    std::array<std::uint8_t, 16> loopback{};
+    loopback[15] = 1;
+    const std::array<std::uint8_t, 16> remote = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,
+                                                 0,    0,    0,    0,    0, 0, 0, 5};
+    struct Case {
+        std::string name;
+        std::array<std::uint8_t, 16> from;
+        bool alsoIPv4;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"Localhost", loopback, false,
+         "3 datagrams came over IPv6 (from ::1), to [::]:40000.\n"
+         "The window listens on IPv4 only and does not receive them. Aim the sender at "
+         "127.0.0.1 instead of ::1 or \"localhost\".\n"},
+        {"AnotherMachine", remote, true,
+         "3 datagrams came over IPv6 (from 2001:db8::5), to [::]:40000.\n"
+         "The window listens on IPv4 only and does not receive them. Aim the sender at an "
+         "IPv4 address of this machine (192.168.1.20).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SenderTally tally;
+        for (int i = 0; i < 3; ++i) {
+            tally.AddIPv6(c.from);
+        }
+        if (c.alsoIPv4) {
+            Add(tally, kSenderA, Bytes(91));
+        }
+        const std::string report =
+            FormatCheckReport(tally, {1s, false, {"192.168.1.20"}, HostSystem::Linux});
+        EXPECT_TRUE(Contains(report, "\n" + c.note)) << report;
+        EXPECT_FALSE(Contains(report, "Nothing arrived on UDP port")) << report;
+        EXPECT_EQ(CheckExitStatus(tally), kExitOtherSizesOnly);
+    }
+}
+
+TEST(FormatRecordingSummary, SaysWhatWasRecordedWhereOrThatTheFileWasKept) {
+    struct Case {
+        std::string name;
+        RecordingSummary summary;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Some", {"run.pcap", 3, 432}, "Recorded 3 datagrams (432 bytes) to 'run.pcap'.\n"},
+        {"One", {"run.pcap", 1, 160}, "Recorded 1 datagram (160 bytes) to 'run.pcap'.\n"},
+        {"NoneNewFile", {"run.pcap", 0, 24}, "Recorded 0 datagrams (24 bytes) to 'run.pcap'.\n"},
+        {"NoneKept",
+         {"run.pcap", 0, 24, true},
+         "Recorded no datagrams, so 'run.pcap' was left as it was.\n"},
+        {"Limit",
+         {"run.pcap", 29, 3968, false, 4096, 11},
+         "Recording stopped at the limit of 4 KiB (--record-limit); 11 datagrams after it were "
+         "not recorded.\nRecorded 29 datagrams (3968 bytes) to 'run.pcap'.\n"},
+        {"ControlInName",
+         {"a\x1b]0;b", 1, 160},
+         "Recorded 1 datagram (160 bytes) to 'a\\x1b]0;b'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatRecordingSummary(c.summary), c.text);
+    }
 }
 
 TEST(CheckReport, WithoutDatagramsOf92BytesHasNoReadoutAndSaysWhy) {
@@ -330,6 +511,21 @@ TEST(FormatPortHeld, NamesTheHolderAndWhatToDo) {
         EXPECT_EQ(lines[0], c.firstLine);
         EXPECT_TRUE(lines[1].starts_with(c.holder ? "Close" : "Run the check as root")) << lines[1];
     }
+}
+
+TEST(FormatPortHeld, NamesAHolderInAnotherPidNamespaceAsSuch) {
+    PortHolder container;
+    container.seen = PortHolder::Seen::AnotherPidNamespace;
+    const std::string text = FormatPortHeld(container, HostSystem::Linux);
+    EXPECT_TRUE(
+        text.starts_with("UDP port 40000 is held by a process in another PID namespace "
+                         "(a container, say)"))
+        << text;
+    EXPECT_FALSE(Contains(text, "another user")) << text;
+    PortHolder hidden;
+    hidden.seen = PortHolder::Seen::AnotherUser;
+    EXPECT_EQ(FormatPortHeld(hidden, HostSystem::Linux),
+              FormatPortHeld(std::nullopt, HostSystem::Linux));
 }
 
 // Windows names no owner for some sockets (Wine gives those of the host's own

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -13,19 +16,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "companions/check/firewall_state.h"
 #include "companions/check/port_holder.h"
 #include "companions/check/udp_listener.h"
+#include "companions/common/owned_descriptor.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // A UDP socket of `family` bound to `address` (loopback or any) and a port the
 // system picked, or to `port`.
 class BoundSocket {
 public:
     BoundSocket(int family, bool loopback, std::uint16_t port = 0) {
-        m_descriptor = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_socket = OwnedDescriptor(socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int descriptor = Descriptor();
         sockaddr_storage storage{};
         socklen_t length = 0;
         if (family == AF_INET) {
@@ -42,19 +49,15 @@ public:
             length = sizeof address;
         }
         auto* generic = reinterpret_cast<sockaddr*>(&storage);
-        if (m_descriptor >= 0 && bind(m_descriptor, generic, length) == 0 &&
-            getsockname(m_descriptor, generic, &length) == 0) {
+        if (descriptor >= 0 && bind(descriptor, generic, length) == 0 &&
+            getsockname(descriptor, generic, &length) == 0) {
             m_port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in&>(storage).sin_port
                                              : reinterpret_cast<sockaddr_in6&>(storage).sin6_port);
         }
     }
     BoundSocket(const BoundSocket&) = delete;
     BoundSocket& operator=(const BoundSocket&) = delete;
-    ~BoundSocket() {
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-    }
+    ~BoundSocket() = default;
 
     std::uint16_t Port() const { return m_port; }
 
@@ -64,13 +67,15 @@ public:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(port);
         const std::vector<std::byte> datagram(size, std::byte{0x42});
-        return sendto(m_descriptor, datagram.data(), datagram.size(), 0,
+        return sendto(Descriptor(), datagram.data(), datagram.size(), 0,
                       reinterpret_cast<const sockaddr*>(&to),
                       sizeof to) == static_cast<ssize_t>(size);
     }
 
 private:
-    int m_descriptor = -1;
+    int Descriptor() const { return static_cast<int>(m_socket.Get()); }
+
+    OwnedDescriptor m_socket{OwnedDescriptor::kNone};
     std::uint16_t m_port = 0;
 };
 
@@ -126,6 +131,35 @@ TEST(UdpListener, ReceivesWithSenderDestinationWholeSizeAndTime) {
     EXPECT_LE(datagram->received, std::chrono::system_clock::now() + 1s);
 }
 
+// A datagram to [::1] reaches the IPv6 socket beside the IPv4 one, marked as such.
+TEST(UdpListener, TellsDatagramsThatCameOverIPv6) {
+    const std::uint16_t port = FreePort();
+    auto opened = UdpListener::Open(port);
+    ASSERT_TRUE(std::holds_alternative<UdpListener>(opened));
+    auto& listener = std::get<UdpListener>(opened);
+    const OwnedDescriptor sender(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (sender.Get() == OwnedDescriptor::kNone || !listener.ListensOnIPv6()) {
+        GTEST_SKIP() << "no IPv6 on this machine";
+    }
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_addr = in6addr_loopback;
+    to.sin6_port = htons(port);
+    const std::vector<std::byte> datagram(92, std::byte{1});
+    if (sendto(static_cast<int>(sender.Get()), datagram.data(), datagram.size(), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to) != 92) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    std::vector<std::byte> buffer(kListenerBufferSize);
+    const auto received = listener.Receive(buffer, 5s);
+    ASSERT_TRUE(received.has_value());
+    ASSERT_TRUE(received->sourceIPv6.has_value());
+    std::array<std::uint8_t, 16> loopback{};
+    loopback[15] = 1;
+    EXPECT_EQ(*received->sourceIPv6, loopback);
+    EXPECT_EQ(received->size, 92u);
+}
+
 TEST(FindUdpPortHolder, NamesThisProcessForItsOwnSocket) {
     for (const int family : {AF_INET, AF_INET6}) {
         const BoundSocket held(family, false);
@@ -139,6 +173,118 @@ TEST(FindUdpPortHolder, NamesThisProcessForItsOwnSocket) {
 
 TEST(FindUdpPortHolder, FindsNobodyOnAFreePort) {
     EXPECT_FALSE(FindUdpPortHolder(FreePort()).has_value());
+}
+
+// A folder of its own, gone with the test.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "dashmere-check-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+    void Write(const fs::path& relative, const std::string& text) const {
+        fs::create_directories((m_path / relative).parent_path());
+        std::ofstream(m_path / relative) << text;
+    }
+
+private:
+    fs::path m_path;
+};
+
+// A socket table in this network whose process the process list does not show: a
+// container's with this network, or another user's whose descriptors are hidden.
+TEST(FindUdpPortHolder, SaysWhyASocketWithoutAVisibleProcessIsHeld) {
+    const std::string me = std::to_string(geteuid());
+    const std::string other = std::to_string(geteuid() + 1);
+    const auto table = [](const std::string& uid) {
+        return "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+               "timeout inode ref pointer drops\n"
+               "  12: 00000000:9C40 00000000:0000 07 00000000:00000000 00:00000000 00000000 " +
+               uid + "        0 4242 2 0000000000000000 0\n";
+    };
+    struct Case {
+        std::string name;
+        std::string uid;
+        PortHolder::Seen seen;
+    };
+    const Case cases[] = {
+        {"SameUser", me, PortHolder::Seen::AnotherPidNamespace},
+        {"OtherUser", other,
+         geteuid() == 0 ? PortHolder::Seen::AnotherPidNamespace : PortHolder::Seen::AnotherUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TemporaryFolder proc;
+        proc.Write("net/udp", table(c.uid));
+        proc.Write("net/udp6", table(c.uid).substr(0, table(c.uid).find('\n') + 1));
+        proc.Write("77/comm", "unrelated\n");
+        fs::create_directories(proc.Path() / "77/fd");
+        fs::create_symlink("socket:[999]", proc.Path() / "77/fd/3");
+        const auto holder = FindUdpPortHolder(40000, proc.Path());
+        ASSERT_TRUE(holder.has_value());
+        EXPECT_EQ(holder->seen, c.seen);
+
+        // Once the process shows, it is named.
+        proc.Write("78/comm", "telemetry-hub\n");
+        fs::create_directories(proc.Path() / "78/fd");
+        fs::create_symlink("socket:[4242]", proc.Path() / "78/fd/5");
+        const auto named = FindUdpPortHolder(40000, proc.Path());
+        ASSERT_TRUE(named.has_value());
+        EXPECT_EQ(named->seen, PortHolder::Seen::Named);
+        EXPECT_EQ(named->processId, 78u);
+        EXPECT_EQ(named->name, "telemetry-hub");
+        EXPECT_FALSE(FindUdpPortHolder(40001, proc.Path()).has_value());
+    }
+}
+
+TEST(ProbeFirewall, ReadsWhatIsEnabledRunningAndInstalled) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> files;
+        FirewallState expected;
+    };
+    const std::string profile = "[Dashmere]\nports=40000/udp\n";
+    const Case cases[] = {
+        {"Nothing", {}, {}},
+        {"UfwInstalledButDisabled", {{"etc/ufw/ufw.conf", "ENABLED=no\n"}}, {}},
+        {"UfwEnabledWithProfile",
+         {{"etc/ufw/ufw.conf", "# set by ufw enable\nENABLED=yes\nLOGLEVEL=low\n"},
+          {"etc/ufw/applications.d/dashmere", profile}},
+         {.ufwEnabled = true, .ufwProfileInstalled = true}},
+        {"FirewalldRunningWithService",
+         {{"proc/412/comm", "firewalld\n"},
+          {"proc/1/comm", "systemd\n"},
+          {"usr/lib/firewalld/services/dashmere.xml", "<service/>"}},
+         {.firewalldRunning = true, .firewalldServiceInstalled = true}},
+        {"FirewalldServiceInEtcOnly",
+         {{"proc/412/comm", "firewalld\n"}, {"etc/firewalld/services/dashmere.xml", "<service/>"}},
+         {.firewalldRunning = true, .firewalldServiceInstalled = true}},
+        {"FirewalldInstalledNotRunning",
+         {{"proc/1/comm", "systemd\n"}, {"usr/lib/firewalld/services/dashmere.xml", "<service/>"}},
+         {.firewalldServiceInstalled = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TemporaryFolder root;
+        for (const auto& [path, text] : c.files) {
+            root.Write(path, text);
+        }
+        const FirewallState state = ProbeFirewall(root.Path());
+        EXPECT_EQ(state.ufwEnabled, c.expected.ufwEnabled);
+        EXPECT_EQ(state.ufwProfileInstalled, c.expected.ufwProfileInstalled);
+        EXPECT_EQ(state.firewalldRunning, c.expected.firewalldRunning);
+        EXPECT_EQ(state.firewalldServiceInstalled, c.expected.firewalldServiceInstalled);
+    }
 }
 
 }  // namespace

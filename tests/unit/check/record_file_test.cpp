@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,32 @@ TEST_F(RecordFileTest, DoesNotFollowALinkInTheFilesPlaceWhenCreatingIt) {
     ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(created));
     EXPECT_TRUE(std::get<RecordFile::CreateError>(created).exists);
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A rename would put a regular file where a device, a pipe or a folder was.
+TEST_F(RecordFileTest, ReplacesOnlyAFileOrALink) {
+    const fs::path pipe = m_folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = m_folder / "folder";
+    fs::create_directory(folder);
+    struct Case {
+        fs::path path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {pipe, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {folder, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto status = fs::symlink_status(c.path).type();
+        const auto created = RecordFile::Create(c.path.string(), RecordFile::Existing::Replace);
+        ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(created));
+        EXPECT_EQ(std::get<RecordFile::CreateError>(created).message, c.message);
+        EXPECT_EQ(fs::symlink_status(c.path).type(), status);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
 }
 
 TEST_F(RecordFileTest, SaysWhyAFileCannotBeCreated) {

@@ -1,0 +1,48 @@
+#include "companions/common/address_text.h"
+
+#include <charconv>
+
+std::string IPv4Text(const std::array<std::uint8_t, 4>& address) {
+    std::string text;
+    for (const std::uint8_t octet : address) {
+        std::array<char, 4> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), octet).ptr;
+        text.append(text.empty() ? "" : ".").append(digits.data(), end);
+    }
+    return text;
+}
+
+std::string IPv6Text(const std::array<std::uint8_t, 16>& address) {
+    std::array<unsigned, 8> groups{};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i] = (unsigned{address[2 * i]} << 8) | address[2 * i + 1];
+    }
+    std::size_t bestStart = groups.size(), bestLength = 0;
+    for (std::size_t i = 0; i < groups.size();) {
+        std::size_t end = i;
+        while (end < groups.size() && groups[end] == 0) {
+            ++end;
+        }
+        if (end - i >= 2 && end - i > bestLength) {
+            bestStart = i;
+            bestLength = end - i;
+        }
+        i = end == i ? i + 1 : end;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i == bestStart) {
+            text += "::";
+            i += bestLength - 1;
+            continue;
+        }
+        if (!text.empty() && !text.ends_with(":")) {
+            text += ':';
+        }
+        std::array<char, 4> digits{};
+        const auto end =
+            std::to_chars(digits.data(), digits.data() + digits.size(), groups[i], 16).ptr;
+        text.append(digits.data(), end);
+    }
+    return text;
+}
