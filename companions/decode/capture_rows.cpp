@@ -20,17 +20,36 @@ std::int64_t Microseconds(CaptureTime time) {
     return std::clamp(time.seconds, -kLimit, kLimit) * 1'000'000 + time.nanoseconds / 1000;
 }
 
+std::optional<std::string> OpenError(const std::string& path, std::ifstream& file) {
+    errno = 0;
+    file.open(path, std::ios::binary);
+    if (file.is_open()) {
+        return std::nullopt;
+    }
+    const int error = errno;
+    return "cannot open " + path + ": " + (error != 0 ? std::strerror(error) : "not found");
+}
+
 }  // namespace
+
+std::optional<std::string> CaptureRefusal(const std::string& path) {
+    std::ifstream file;
+    if (auto error = OpenError(path, file)) {
+        return error;
+    }
+    CaptureReader reader(file, 0);
+    if (!reader.ReadHeader()) {
+        return path + ": " + reader.Problem()->message;
+    }
+    return std::nullopt;
+}
 
 CaptureOutcome DecodeCapture(const std::string& path, std::uint16_t port, DatagramDecoder& decoder,
                              const RowSink& sink) {
     CaptureOutcome outcome;
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        const int error = errno;
-        outcome.failure =
-            "cannot open " + path + ": " + (error != 0 ? std::strerror(error) : "not found");
+    std::ifstream file;
+    outcome.failure = OpenError(path, file);
+    if (outcome.failure) {
         return outcome;
     }
     CaptureReader reader(file, port);

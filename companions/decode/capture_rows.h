@@ -22,6 +22,10 @@ struct CaptureOutcome {
     std::vector<std::string> notes;
 };
 
+// Why the file at `path` cannot be decoded at all (it cannot be opened, or it is not
+// a capture), read before any output is made; none when its header reads.
+std::optional<std::string> CaptureRefusal(const std::string& path);
+
 // Decodes the datagrams that the capture at `path` shows addressed to UDP port
 // `port`, selected as replay selects them, into `decoder`, handing the rows to
 // `sink` in pieces. The file is read as a stream.

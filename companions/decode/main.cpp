@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
         return kDecodeExitRows;
     }
 
+    // A file that is no capture stops the program before any output is made.
+    for (const std::string& capture : options.captures) {
+        if (auto refusal = CaptureRefusal(capture)) {
+            return FailSafely(*refusal, kDecodeExitFailure);
+        }
+    }
+
     std::optional<OutputFile> file;
     if (options.outputPath) {
         auto created = OutputFile::Create(*options.outputPath, options.force);

@@ -81,9 +81,28 @@ def main():
     done = run(decode, "--format", "jsonl", cut)
     check(done.returncode == 0 and len(done.stdout.splitlines()) == rows, "cut: exit %d" % done.returncode)
     check(b"cut record" in done.stderr, "cut: %r" % done.stderr)
+    # A file that cannot be read, or is no capture, stops it before any output.
     missing = os.path.join(folder, "missing.pcap")
-    done = run(decode, missing)
-    check(done.returncode == 2 and b"missing.pcap" in done.stderr, "missing: exit %d, %r" % (done.returncode, done.stderr))
+    not_capture = os.path.join(folder, "notes.txt")
+    with open(not_capture, "wb") as f:
+        f.write(b"not a capture\n")
+    unmade = os.path.join(folder, "unmade.csv")
+    for bad, said in ((missing, b"missing.pcap"), (not_capture, b"notes.txt: at byte 0")):
+        done = run(decode, "-o", unmade, capture, bad)
+        check(done.returncode == 2 and said in done.stderr and not os.path.exists(unmade),
+              "%s: exit %d, %r, output made" % (os.path.basename(bad), done.returncode, done.stderr))
+    os.remove(not_capture)
+
+    # The same datagrams in a pcapng file, as Wireshark saves them: the same rows.
+    editcap = shutil.which("editcap")
+    check(editcap is not None, "editcap (Debian's wireshark-common, with tshark) is installed")
+    if editcap:
+        block = os.path.join(folder, "known.pcapng")
+        subprocess.run([editcap, "-F", "pcapng", capture, block], check=True, timeout=60)
+        done = run(decode, block)
+        check(done.returncode == 0 and done.stdout == standard_output,
+              "a pcapng file gives the rows of the same datagrams in classic pcap")
+        os.remove(block)
 
     # Several captures: their rows in order, seconds from the first row of all.
     done = run(decode, "--format", "jsonl", capture, capture)
