@@ -24,6 +24,13 @@ from wine_session import fresh_prefix, timed  # noqa: E402
 PATIENCE = 120  # seconds for one run under Wine, on a loaded machine
 
 
+def said(done, expected):
+    """What a run wrote on standard error, for the message of a check it failed."""
+    if done.returncode == expected:
+        return ""
+    return f" (exit {done.returncode}: {done.stderr.decode('utf-8', 'replace').strip()})"
+
+
 def run(command, env=None):
     return subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=PATIENCE)
@@ -66,29 +73,29 @@ def main():
             for options in ([], ["--format", "jsonl"], ["--raw", "--all-lengths"]):
                 ours = run(wine + options + [str(capture)], env)
                 linux = run([args.linux_decode] + options + [str(capture)])
-                check(ours.returncode == 0, f"{options}: exit {ours.returncode}: {ours.stderr!r}")
+                check(ours.returncode == 0, f"{options}: exit 0{said(ours, 0)}")
                 check(ours.stdout == linux.stdout and ours.stdout,
                       f"{options}: the rows under Wine are the Linux build's, byte for byte")
             expected = run([args.linux_decode, str(capture)]).stdout
 
             done = run(wine + ["--output", str(output), str(capture)], env)
             check(done.returncode == 0 and output.read_bytes() == expected,
-                  f"--output to a file of a name not ASCII: exit {done.returncode} {done.stderr!r}")
+                  f"--output to a file of a name not ASCII{said(done, 0)}")
             output.write_bytes(b"old")
             done = run(wine + ["-o", str(output), str(capture)], env)
             check(done.returncode == 2 and b"exists; --force replaces it" in done.stderr,
-                  f"an existing file is refused: exit {done.returncode} {done.stderr!r}")
+                  f"an existing file is refused{said(done, 2)}")
             check(output.read_bytes() == b"old", "the refused file is left alone")
             done = run(wine + ["--force", "-o", str(output), str(capture)], env)
             check(done.returncode == 0 and output.read_bytes() == expected,
-                  f"--force replaces it: exit {done.returncode} {done.stderr!r}")
+                  f"--force replaces it{said(done, 0)}")
             check(sorted(p.name for p in folder.iterdir()) == [output.name],
                   f"nothing left beside it: {sorted(p.name for p in folder.iterdir())}")
 
             done = run(wine + ["--port", "6000", str(capture)], env)
-            check(done.returncode == 1, f"no row: exit {done.returncode}")
+            check(done.returncode == 1, f"no row: exit 1{said(done, 1)}")
             done = run(wine + ["--format", "xml", str(capture)], env)
-            check(done.returncode == 2 and not done.stdout, f"a bad option: exit {done.returncode}")
+            check(done.returncode == 2 and not done.stdout, f"a bad option: exit 2{said(done, 2)}")
     return e2e.summary()
 
 
