@@ -5,6 +5,7 @@ says on the standard error.
   decode_program.py DASHMERE_DECODE
 """
 
+import atexit
 import csv
 import io
 import json
@@ -39,6 +40,7 @@ def read(path):
 def main():
     decode = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="dashmere-decode-program-")
+    atexit.register(shutil.rmtree, folder, True)  # however the checks end
     capture = os.path.join(folder, "known.pcap")
     known.write_capture(capture)
     rows = len(known.KNOWN)
@@ -168,7 +170,6 @@ def main():
     check(sorted(os.listdir(folder)) == sorted(["known.pcap", os.path.basename(damaged), "cut.pcap", "rows.csv", "victim", "link.csv"]),
           "files left behind: %r" % os.listdir(folder))
 
-    shutil.rmtree(folder)
     for failure in failures:
         print("FAIL:", failure)
     print("%d failures" % len(failures))

@@ -12,6 +12,7 @@ another port as --port does. With DISSECTOR, tshark loads that file; without, th
 dissector must be the one installed, which tshark finds with no option.
 """
 
+import atexit
 import csv
 import io
 import json
@@ -117,7 +118,8 @@ def tshark_rows(tshark, dissector, capture, extra=()):
     for field in fields:
         command += ["-e", field]
     # No personal preferences or plugins: only what the system has, and the script.
-    environment = dict(os.environ, HOME=tempfile.mkdtemp(prefix="dashmere-tshark-home-"))
+    environment = dict(os.environ, HOME=os.path.join(os.path.dirname(capture), "home"),
+                       XDG_CONFIG_HOME=os.path.join(os.path.dirname(capture), "home", ".config"))
     done = run(command, env=environment)
     check(done.returncode == 0, "tshark failed: %s" % done.stderr.decode(errors="replace"))
     rows = []
@@ -162,6 +164,7 @@ def main():
         print("tshark is not installed")
         return 1
     folder = tempfile.mkdtemp(prefix="dashmere-decode-test-")
+    atexit.register(shutil.rmtree, folder, True)  # however the checks end
     capture = os.path.join(folder, "known.pcap")
     known.write_capture(capture)
     expected = [expected_row(fields) for fields in known.KNOWN]
@@ -212,7 +215,6 @@ def main():
     if other and len(shown) == len(known.KNOWN) + 4:
         compare_tshark(shown[-2], other[0], len(shown) - 2)
 
-    shutil.rmtree(folder)
     for failure in failures:
         print("FAIL:", failure)
     print("%d failures" % len(failures))
