@@ -79,7 +79,7 @@ Listened Listen(const CheckOptions& options, UdpListener& listener,
         }
     };
     std::printf("%s\n", FormatListeningLine(listenFor).c_str());
-    shown(std::fflush(stdout) == 0);
+    shown(std::fflush(stdout) == 0 && std::ferror(stdout) == 0);
 
     CheckLoopSettings settings;
     if (listenFor) {
@@ -113,8 +113,10 @@ int Report(const CheckOutcome& outcome, std::optional<Recording>& recording, boo
     std::optional<std::string> failure = outcome.keepError;
     std::string report;
     if (!outputClosed) {
+        // The firewall matters to the checklist only; on Windows, asking costs two netsh runs.
+        const bool nothing = outcome.tally.Total() == 0 && outcome.tally.IPv6().count == 0;
         const CheckSetting setting{outcome.listened, outcome.interrupted, LocalIPv4Addresses(),
-                                   kHostSystem, ProbeFirewall()};
+                                   kHostSystem, nothing ? ProbeFirewall() : FirewallState{}};
         report = "\n" + FormatCheckReport(outcome.tally, setting);
     }
     if (recording) {

@@ -9,7 +9,8 @@ bool LiveLine::Show(const std::string& text) {
     // On a terminal: back to the line's start, then clear what a longer line left.
     std::fprintf(m_stream, m_live ? "\r%s\033[K" : "%s\n", text.c_str());
     m_shown = text;
-    return std::fflush(m_stream) == 0;
+    // Some runtimes report a failed write only in the stream's error flag.
+    return std::fflush(m_stream) == 0 && std::ferror(m_stream) == 0;
 }
 
 void LiveLine::Clear() {

@@ -430,6 +430,33 @@ def disk_full_checks(prefix, exe, work):
           f"({len(data)} bytes, {len(packets)} records)")
 
 
+def closed_pipe_checks(prefix, exe, work):
+    """`dashmere-check.exe | head -1`: once head has gone, the check ends quietly at its
+    next line, as after Ctrl+C, and its capture is whole."""
+    record = work / "pipe.pcap"
+    record.unlink(missing_ok=True)
+    script = (f'wine "{exe}" --seconds 0 --record pipe.pcap | head -1; '
+              f'exit "${{PIPESTATUS[0]}}"')
+    process = subprocess.Popen(["bash", "-c", script], env=prefix.env, cwd=work,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = process.stdout.readline()
+    if b"Listening on " in first:
+        with sender() as s:
+            for _ in range(3):
+                s.sendto(bytes(92), ("127.0.0.1", e2e.PORT))
+    try:
+        out, err = process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        processes.stop(process, grace=0)
+        out, err = b"", b"timed out"
+    data = record.read_bytes() if record.exists() else b""
+    _, _, packets, whole = pcap_records(data) if len(data) >= 24 else (0, 0, [], False)
+    check(process.returncode in (0, 3) and out == b"" and output_text(err) == "" and whole and
+          len(packets) == (3 if process.returncode == 0 else 0),
+          f"a closed pipe ends the run quietly with the capture whole (got "
+          f"{process.returncode}: {output_text(err)!r}, {len(packets)} records)")
+
+
 class TmuxPane:
     """A terminal of its own for a command: what a person would see of it."""
 
@@ -530,6 +557,7 @@ def main():
         with timed("recording and the console"):
             record_checks(prefix, exe, work, cases)
             disk_full_checks(prefix, exe, work)
+            closed_pipe_checks(prefix, exe, work)
             console_checks(prefix, exe, work, cases)
     return e2e.summary()
 
