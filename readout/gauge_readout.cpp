@@ -2,18 +2,13 @@
 
 #include <string_view>
 
+#include "readout/readout_units.h"
 #include "readout/text_builder.h"
 
 namespace {
 
 std::u16string Fixed(std::string_view prefix, double value, std::string_view suffix) {
     return TextBuilder().Ascii(prefix).Fixed(value).Ascii(suffix).Text();
-}
-
-// Single-precision fields are widened first; the factor is a double constant and
-// the product is rounded to double precision.
-double Scaled(float value, double factor) {
-    return static_cast<double>(value) * factor;
 }
 
 }  // namespace
@@ -30,15 +25,15 @@ GaugeReadout FormatGaugeReadout(const GaugePacket& packet) {
 
     readout.Text(Gear) = TextBuilder().Ascii("Gear: ").Integer(packet.Gear).Text();
 
-    readout.Text(Speed) = Fixed("Speed: ", Scaled(packet.Speed, 3.6), " kmh");
+    readout.Text(Speed) = Fixed("Speed: ", KilometresPerHour(packet.Speed), " kmh");
     readout.Text(Rpm) = Fixed("RPM: ", packet.RPM, "");
     readout.Text(Turbo) = Fixed("Turbo: ", packet.Turbo, " BAR");
-    readout.Text(Fuel) = Fixed("Fuel: ", Scaled(packet.Fuel, 100.0), " %");
+    readout.Text(Fuel) = Fixed("Fuel: ", Percent(packet.Fuel), " %");
     readout.Text(EngineTemperature) = Fixed("Engine: ", packet.EngTemp, " C");
     readout.Text(OilPressure) = Fixed("Oil: ", packet.OilPress, " BAR");
-    readout.Text(Throttle) = Fixed("Throttle: ", Scaled(packet.Throttle, 100.0), " %");
-    readout.Text(Brake) = Fixed("Brake: ", Scaled(packet.Brake, 100.0), " %");
-    readout.Text(Clutch) = Fixed("Clutch: ", Scaled(packet.Clutch, 100.0), " %");
+    readout.Text(Throttle) = Fixed("Throttle: ", Percent(packet.Throttle), " %");
+    readout.Text(Brake) = Fixed("Brake: ", Percent(packet.Brake), " %");
+    readout.Text(Clutch) = Fixed("Clutch: ", Percent(packet.Clutch), " %");
 
     for (std::size_t i = 0; i < kMarkFlags.size(); ++i) {
         readout.Marks[i] = (packet.Flags & kMarkFlags[i]) != 0;

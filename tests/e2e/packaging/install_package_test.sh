@@ -126,6 +126,15 @@ else
     failures=$((failures + 1))
 fi
 
+# The dissector where tshark loads it with no option, agreeing with the installed
+# decoder field for field.
+dissector=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/wireshark/plugins/dashmere.lua
+check "$dissector is installed" test -f "$dissector"
+check "tshark knows the protocol dashmere with no option" \
+    bash -c "tshark -G protocols 2>/dev/null | grep -q \$'\tdashmere\$'"
+check "the installed dissector and dashmere-decode agree" \
+    /usr/bin/python3 "$here/../decode/dissector_matches_decode.py" /usr/bin/dashmere-decode
+
 check "the installed program starts under Xvfb and quits on Escape" \
     timeout 90 "$here/../../support/with-xvfb" "$here/start_and_quit.sh" /usr/bin/dashmere /usr/bin/dashmere-feed
 
@@ -138,6 +147,7 @@ else
     failures=$((failures + 1))
 fi
 check "removing the package removes the program" test ! -e /usr/bin/dashmere
+check "removing the package removes the dissector" test ! -e "$dissector"
 check "removing the package removes the desktop entry" test ! -e "$desktop"
 check "removing the package removes the firewalld service" test ! -e "$firewalld_service"
 check "removing the package keeps the conffile $ufw_profile" test -f "$ufw_profile"

@@ -1,0 +1,176 @@
+#include "companions/decode/decode_options.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "companions/common/command_line.h"
+
+namespace {
+
+enum class OptionId { Help, Version, Format, Output, Force, Port, AllLengths, Raw };
+
+constexpr KnownOption<OptionId> kKnownOptions[] = {
+    {"--format", OptionId::Format, true, "FORMAT",
+     "csv (the default: RFC 4180, UTF-8, a header row) or\njsonl (one JSON object a line)"},
+    {"-o", OptionId::Output, true, "FILE"},
+    {"--output", OptionId::Output, true, "FILE",
+     "write to FILE, which must not exist yet (default:\nthe standard output)"},
+    {"--force",
+     OptionId::Force,
+     false,
+     {},
+     "let --output replace an existing FILE, once all is\nwritten"},
+    {"--port", OptionId::Port, true, "N",
+     "take the datagrams sent to UDP port N instead of\n40000"},
+    {"--raw",
+     OptionId::Raw,
+     false,
+     {},
+     "the nine reals as received (m/s, fractions) instead\nof km/h and percent"},
+    {"--all-lengths",
+     OptionId::AllLengths,
+     false,
+     {},
+     "also a row, with its length and no fields, for each\ndatagram of another length"},
+    {"-h", OptionId::Help, false},
+    {"--help", OptionId::Help, false, {}, "show this help and exit"},
+    {"--version", OptionId::Version, false, {}, "show the version and exit"},
+};
+
+bool TakesValue(std::string_view argument) {
+    for (const auto& option : kKnownOptions) {
+        if (option.name == argument) {
+            return option.takesValue;
+        }
+    }
+    return false;
+}
+
+// The capture files apart from the options, which keep their order; the options'
+// grammar is left to the shared reader.
+struct Separated {
+    std::vector<std::string_view> options;
+    std::vector<std::string> captures;
+};
+
+Separated Separate(std::span<const std::string_view> arguments) {
+    Separated separated;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") {
+            for (const std::string_view capture : arguments.subspan(i + 1)) {
+                separated.captures.emplace_back(capture);
+            }
+            break;
+        }
+        if (!argument.starts_with("-") || argument == "-") {
+            separated.captures.emplace_back(argument);
+            continue;
+        }
+        separated.options.push_back(argument);
+        // `--name value`: the value goes with its option, whatever it looks like.
+        if (argument.find('=') == std::string_view::npos && TakesValue(argument) &&
+            i + 1 < arguments.size()) {
+            separated.options.push_back(arguments[++i]);
+        }
+    }
+    return separated;
+}
+
+std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<OptionId>& option,
+                                 std::string_view value) {
+    switch (option.id) {
+        case OptionId::Help:
+            options.showHelp = true;
+            return std::nullopt;
+        case OptionId::Version:
+            options.showVersion = true;
+            return std::nullopt;
+        case OptionId::Force:
+            options.force = true;
+            return std::nullopt;
+        case OptionId::AllLengths:
+            options.allLengths = true;
+            return std::nullopt;
+        case OptionId::Raw:
+            options.raw = true;
+            return std::nullopt;
+        case OptionId::Format:
+            if (value == "csv") {
+                options.format = OutputFormat::Csv;
+            } else if (value == "jsonl") {
+                options.format = OutputFormat::JsonLines;
+            } else {
+                return "unknown format " + Quoted(value) + " for --format: csv or jsonl";
+            }
+            return std::nullopt;
+        case OptionId::Output:
+            if (value.empty()) {
+                return std::string(option.name) + " needs a file name";
+            }
+            options.outputPath = std::string(value);
+            return std::nullopt;
+        case OptionId::Port: {
+            unsigned port = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), port);
+            if (error != std::errc{} || end != value.data() + value.size() || port < 1 ||
+                port > 65535) {
+                return "--port must be a number from 1 to 65535, got " + Quoted(value);
+            }
+            options.port = static_cast<std::uint16_t>(port);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DecodeOptionsResult ParseDecodeOptions(std::span<const std::string_view> arguments) {
+    Separated separated = Separate(arguments);
+    DecodeOptions options;
+    const auto error = ReadCommandLine<OptionId>(
+        separated.options, kKnownOptions,
+        [&options](const KnownOption<OptionId>& option, std::string_view value) {
+            return Apply(options, option, value);
+        });
+    if (error) {
+        return DecodeOptionsError{*error};
+    }
+    if (options.showHelp || options.showVersion) {
+        return options;
+    }
+    if (options.force && !options.outputPath) {
+        return DecodeOptionsError{"--force only applies to --output FILE"};
+    }
+    for (const std::string& capture : separated.captures) {
+        if (capture.empty()) {
+            return DecodeOptionsError{"an empty capture file name"};
+        }
+    }
+    if (separated.captures.empty()) {
+        return DecodeOptionsError{"no capture file given"};
+    }
+    options.captures = std::move(separated.captures);
+    return options;
+}
+
+std::string DecodeUsage(std::string_view programName) {
+    const std::string port = std::to_string(kGaugePort);
+    return "Usage: " + std::string(programName) +
+           " [OPTION]... CAPTURE...\n"
+           "Writes a row for each 92-byte dashboard datagram sent to UDP port " +
+           port +
+           " in\n"
+           "the pcap or pcapng CAPTURE files (as dashmere-check --record, tcpdump or\n"
+           "Wireshark save them): when and from whom it came, its thirteen fields in the\n"
+           "window's units, and its twelve marks as 0/1 columns.\n"
+           "\n" +
+           OptionList<OptionId>(kKnownOptions) +
+           "\n"
+           "Not-a-number and infinities are written nan, inf and -inf (strings in JSON).\n"
+           "Datagrams of other lengths are counted by size on the standard error.\n"
+           "Exit status: 0 when datagrams of 92 bytes were found, 1 when none were, 2 for\n"
+           "a bad command line, or a capture that cannot be read or is damaged.\n";
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "telemetry/gauge_packet.h"
+
+// One datagram as a capture shows it: when it was captured, who sent it and what
+// it holds.
+struct SeenDatagram {
+    std::int64_t capturedMicroseconds = 0;  // since 1970-01-01 00:00:00 UTC
+    std::array<std::uint8_t, 4> source{};
+    std::uint16_t sourcePort = 0;
+    std::size_t length = 0;
+    const GaugePacket* packet = nullptr;  // the decoded fields of a 92-byte datagram
+};
+
+// How a cell is written: text is quoted in both formats (the car name's bytes each
+// the character of the same code), a number is written bare, a non-finite real is
+// bare in CSV and a string in JSON, an empty cell is empty or null.
+enum class CellKind : std::uint8_t { Text, Number, NonFinite, Empty };
+
+struct Cell {
+    CellKind kind = CellKind::Empty;
+    std::string_view text;  // into the row's own characters
+    bool plain = false;     // text of ASCII digits and punctuation only: nothing to escape
+};
+
+struct RowLayout {
+    bool raw = false;         // the reals as received instead of in the readout's units
+    bool withLength = false;  // a column with each datagram's length
+};
+
+// The column names for `layout`, in the order of the cells.
+std::vector<std::string> ColumnNames(RowLayout layout);
+
+// The cells of one row. Built afresh for each datagram; the cells refer into the
+// row, so a row is neither copied nor moved once filled.
+class DecodedRow {
+public:
+    static constexpr std::size_t kMaxCells = 40;
+    // No cell is longer, and as many bytes can be read from the start of any cell's
+    // text: a writer may copy this many and keep the cell's length.
+    static constexpr std::size_t kMaxCellSize = 32;
+
+    DecodedRow() = default;
+    DecodedRow(const DecodedRow&) = delete;
+    DecodedRow& operator=(const DecodedRow&) = delete;
+
+    // Fills the row for `datagram`, `sinceFirstMicroseconds` after the first row.
+    void Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicroseconds, RowLayout layout);
+
+    std::size_t Size() const { return m_count; }
+    const Cell& operator[](std::size_t index) const { return m_cells[index]; }
+
+private:
+    char* WriteIsoTime(char* out, std::int64_t microseconds);
+    char* Reserve(std::size_t size);
+    void Add(CellKind kind, char* begin, char* end, bool plain = false);
+    void AddText(std::string_view text);
+    void AddInteger(std::int64_t value);
+    template <typename Real>
+    void AddReal(Real value);
+    void AddEmpty();
+
+    std::array<Cell, kMaxCells> m_cells{};
+    std::size_t m_count = 0;
+    // The longest real is 24 characters; 40 cells of them fit with room to spare,
+    // and kMaxCellSize more after the last.
+    static constexpr std::size_t kCharacters = 1024;
+    std::array<char, kCharacters + kMaxCellSize> m_characters{};
+    std::size_t m_used = 0;
+    std::optional<std::int64_t> m_dateDay;  // the day m_date spells, in days since 1970
+    std::array<char, 11> m_date{};
+};

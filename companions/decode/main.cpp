@@ -1,0 +1,125 @@
+// dashmere-decode: the dashboard datagrams of captures as rows of CSV or JSON Lines.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "companions/common/program_arguments.h"
+#include "companions/common/program_failure.h"
+#include "companions/common/program_version.h"
+#include "companions/common/terminal_text.h"
+#include "companions/decode/capture_rows.h"
+#include "companions/decode/decode_options.h"
+#include "companions/decode/decode_status.h"
+#include "companions/decode/output_file.h"
+#include "companions/decode/standard_output.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "dashmere-decode";
+
+// File names come from the command line and messages from the files: nothing in
+// them may steer the terminal.
+int FailSafely(std::string_view message, int status) {
+    return Fail(EscapeControls(message), status);
+}
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetProgramName(kProgramName);
+    PrepareStandardOutput();
+    const std::vector<std::string> given = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
+    const DecodeOptionsResult parsed = ParseDecodeOptions(arguments);
+    if (const auto* error = std::get_if<DecodeOptionsError>(&parsed)) {
+        return FailUsage(EscapeControls(error->message));
+    }
+    const auto& options = std::get<DecodeOptions>(parsed);
+    if (options.showHelp) {
+        std::fputs(DecodeUsage(kProgramName).c_str(), stdout);
+        return kDecodeExitRows;
+    }
+    if (options.showVersion) {
+        std::fputs(VersionText(kProgramName).c_str(), stdout);
+        return kDecodeExitRows;
+    }
+
+    // A file that is no capture stops the program before any output is made.
+    for (const std::string& capture : options.captures) {
+        if (auto refusal = CaptureRefusal(capture)) {
+            return FailSafely(*refusal, kDecodeExitFailure);
+        }
+    }
+
+    std::optional<OutputFile> file;
+    if (options.outputPath) {
+        auto created = OutputFile::Create(*options.outputPath, options.force);
+        if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
+            return FailSafely(
+                error->exists
+                    ? Quote(*options.outputPath) + " exists; --force replaces it"
+                    : "cannot create " + Quote(*options.outputPath) + ": " + error->message,
+                kDecodeExitFailure);
+        }
+        file.emplace(std::move(std::get<OutputFile>(created)));
+    }
+    const std::string target = options.outputPath ? Quote(*options.outputPath) : "the output";
+    const RowSink sink = [&](std::string_view rows) -> std::optional<std::string> {
+        std::optional<std::string> error;
+        if (file) {
+            error = file->Write(rows);
+        } else if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size()) {
+            error = "the output is closed or full";
+        }
+        if (error) {
+            return "cannot write " + target + ": " + *error;
+        }
+        return std::nullopt;
+    };
+
+    DatagramDecoder decoder(options.format, RowLayout{options.raw, options.allLengths});
+    std::string header;
+    decoder.AppendHeader(header);
+    std::optional<std::string> fault = sink(header);
+    std::vector<std::string> notes;
+    for (const std::string& capture : options.captures) {
+        if (fault) {
+            break;
+        }
+        CaptureOutcome outcome = DecodeCapture(capture, options.port, decoder, sink);
+        notes.insert(notes.end(), outcome.notes.begin(), outcome.notes.end());
+        fault = std::move(outcome.failure);
+    }
+    if (!fault && file) {
+        if (auto error = file->Finish()) {
+            fault = "cannot write " + target + ": " + *error;
+        }
+    }
+    if (!fault && std::fflush(stdout) != 0) {
+        fault = "cannot write the output";
+    }
+
+    // The rows come first on a shared terminal, then what was not a row.
+    std::fflush(stdout);
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "%s\n", EscapeControls(note).c_str());
+    }
+    const DecodeTally& tally = decoder.Tally();
+    std::fputs(OtherLengthsText(tally, options.allLengths).c_str(), stderr);
+    if (fault) {
+        return FailSafely(*fault, kDecodeExitFailure);
+    }
+    if (tally.gaugeDatagrams == 0) {
+        return FailSafely("no datagram of 92 bytes sent to UDP port " +
+                              std::to_string(options.port) + " in the capture",
+                          kDecodeExitNoRows);
+    }
+    return kDecodeExitRows;
+}

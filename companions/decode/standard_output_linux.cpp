@@ -1,0 +1,3 @@
+#include "companions/decode/standard_output.h"
+
+void PrepareStandardOutput() {}

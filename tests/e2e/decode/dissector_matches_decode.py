@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""dashmere-decode and the Wireshark dissector read the same capture the same way.
+
+  dissector_matches_decode.py DASHMERE_DECODE [DISSECTOR]
+
+On a capture of known datagrams (8-bit car names, every mark, non-finite reals):
+the decoder's JSON Lines and CSV hold the values the datagrams were built from,
+converted as the window converts them; `tshark -T fields -e dashmere.…` gives the
+same values field for field; a 96-byte datagram carries the dissector's note about
+the appended identifier, a 40-byte one the note about its length; Decode As takes
+another port as --port does. With DISSECTOR, tshark loads that file; without, the
+dissector must be the one installed, which tshark finds with no option.
+"""
+
+import atexit
+import csv
+import io
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import known_datagrams as known  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def f32(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+# The mark columns (captions) and the dissector's fields under dashmere.flags.
+MARKS = [
+    ("Headlights", "headlights", 0x0020), ("Pit limiter", "pit_limiter", 0x0008),
+    ("Full beam", "full_beam", 0x0002), ("Shift light", "shift_light", 0x0001),
+    ("Handbrake", "handbrake", 0x0004), ("Traction control", "traction_control", 0x0010),
+    ("Signal left", "signal_left", 0x0040), ("Signal right", "signal_right", 0x0080),
+    ("Red line", "red_line", 0x0100), ("Oil warning", "oil_warning", 0x0200),
+    ("KM", "km", 0x4000), ("BAR", "bar", 0x8000),
+]
+# column, index in known.KNOWN, factor (None: the float as sent)
+REALS = [
+    ("speed_kmh", 4, 3.6), ("rpm", 5, None), ("turbo_bar", 6, None), ("fuel_percent", 8, 100.0),
+    ("engine_temp_c", 7, None), ("oil_pressure_bar", 9, None), ("throttle_percent", 10, 100.0),
+    ("brake_percent", 11, 100.0), ("clutch_percent", 12, 100.0),
+]
+
+
+def expected_row(fields):
+    car = fields[1].split(b"\0")[0].decode("latin-1")
+    row = {"time_ms": fields[0], "car": car, "flags": fields[2], "gear": fields[3]}
+    for column, index, factor in REALS:
+        value = f32(fields[index])
+        row[column] = value * factor if factor else value
+    for caption, _, mask in MARKS:
+        row[caption] = 1 if fields[2] & mask else 0
+    return row
+
+
+SINGLE = {column for column, _, factor in REALS if factor is None}
+
+
+def as_real(value):
+    return float(value)  # "nan", "inf", "-inf" included
+
+
+def same(column, value, expected):
+    """A real reads back to the expected value in its own type (a float as sent, a
+    double converted); CSV gives every cell as text."""
+    if isinstance(expected, float):
+        value = as_real(value)
+        if column in SINGLE:
+            value = f32(value)
+        return (math.isnan(value) and math.isnan(expected)) or value == expected
+    if isinstance(expected, int) and isinstance(value, str):
+        return value.lstrip("-").isdigit() and int(value) == expected
+    return value == expected
+
+
+def check_rows(rows, expected_rows, what, first_time="2023-11-14T22:13:20.000000Z"):
+    check(len(rows) == len(expected_rows), "%s: %d rows, not %d" % (what, len(rows), len(expected_rows)))
+    for number, (row, expected) in enumerate(zip(rows, expected_rows)):
+        for column, value in expected.items():
+            check(same(column, row.get(column), value),
+                  "%s row %d: %s is %r, not %r" % (what, number, column, row.get(column), value))
+        check(row["sender"] == "192.168.7.21" and int(row["sender_port"]) == known.SENDER_PORT,
+              "%s row %d: sender %r:%r" % (what, number, row["sender"], row["sender_port"]))
+        check(abs(float(row["seconds"]) - number * 0.01) < 1e-9,
+              "%s row %d: seconds %r" % (what, number, row["seconds"]))
+    if rows:
+        check(rows[0]["capture_time"] == first_time,
+              "%s: first capture time %r" % (what, rows[0]["capture_time"]))
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, **kwargs)
+
+
+def tshark_rows(tshark, dissector, capture, extra=()):
+    fields = ["frame.len", "dashmere.time_ms", "dashmere.car", "dashmere.flags", "dashmere.gear"]
+    fields += ["dashmere." + column for column, _, _ in REALS]
+    fields += ["dashmere.flags." + name for _, name, _ in MARKS]
+    fields += ["_ws.expert.message"]
+    command = [tshark, "-n", "-r", capture, "-T", "fields", "-E", "separator=/t", "-E", "occurrence=a"]
+    if dissector:
+        command += ["-X", "lua_script:" + dissector]
+    command += list(extra)
+    for field in fields:
+        command += ["-e", field]
+    # No personal preferences or plugins: only what the system has, and the script.
+    environment = dict(os.environ, HOME=os.path.join(os.path.dirname(capture), "home"),
+                       XDG_CONFIG_HOME=os.path.join(os.path.dirname(capture), "home", ".config"))
+    done = run(command, env=environment)
+    check(done.returncode == 0, "tshark failed: %s" % done.stderr.decode(errors="replace"))
+    rows = []
+    for line in done.stdout.decode("utf-8").splitlines():
+        rows.append(dict(zip(fields, line.split("\t"))))
+    return rows
+
+
+def tshark_value(row, column):
+    if column in ("time_ms", "gear"):
+        return int(row["dashmere." + column])
+    if column == "flags":
+        return int(row["dashmere.flags"], 0)
+    if column == "car":
+        return row["dashmere.car"]
+    for caption, name, _ in MARKS:
+        if caption == column:
+            shown = row["dashmere.flags." + name]
+            return 1 if shown in ("1", "True", "true") else 0
+    return row["dashmere." + column]
+
+
+def compare_tshark(tshark_row, decoded, number):
+    for column, _, factor in REALS:
+        # tshark prints a double with 15 significant digits, a float with 6.
+        digits = 15 if factor else 6
+        expected = as_real(decoded[column])
+        check(known.same_real(tshark_value(tshark_row, column), expected, digits),
+              "tshark row %d: %s is %r, dashmere-decode %r"
+              % (number, column, tshark_value(tshark_row, column), decoded[column]))
+    for column in ["time_ms", "car", "flags", "gear"] + [caption for caption, _, _ in MARKS]:
+        check(tshark_value(tshark_row, column) == decoded[column],
+              "tshark row %d: %s is %r, dashmere-decode %r"
+              % (number, column, tshark_value(tshark_row, column), decoded[column]))
+
+
+def main():
+    decode = sys.argv[1]
+    dissector = sys.argv[2] if len(sys.argv) > 2 else None
+    tshark = shutil.which("tshark")
+    if tshark is None:
+        print("tshark is not installed")
+        return 1
+    folder = tempfile.mkdtemp(prefix="dashmere-decode-test-")
+    atexit.register(shutil.rmtree, folder, True)  # however the checks end
+    capture = os.path.join(folder, "known.pcap")
+    known.write_capture(capture)
+    expected = [expected_row(fields) for fields in known.KNOWN]
+
+    done = run([decode, "--format", "jsonl", capture])
+    check(done.returncode == 0, "dashmere-decode --format jsonl: exit %d" % done.returncode)
+    jsonl = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    check_rows(jsonl, expected, "JSON Lines")
+    stderr = done.stderr.decode()
+    check("1 datagram of 96 bytes" in stderr and "appends an identifier" in stderr,
+          "the 96-byte datagram is not said with its hint: %r" % stderr)
+    check("1 datagram of 40 bytes" in stderr, "the 40-byte datagram is not counted: %r" % stderr)
+
+    done = run([decode, capture])
+    check(done.returncode == 0, "dashmere-decode: exit %d" % done.returncode)
+    text = done.stdout.decode("utf-8")
+    check(text.count("\r\n") == len(expected) + 1, "CSV lines do not end with CRLF")
+    check_rows(list(csv.DictReader(io.StringIO(text, newline=""))), expected, "CSV")
+
+    shown = tshark_rows(tshark, dissector, capture)
+    check(len(shown) == len(known.KNOWN) + 4, "tshark lists %d packets" % len(shown))
+    for number, decoded in enumerate(jsonl):
+        if number < len(shown):
+            compare_tshark(shown[number], decoded, number)
+    if len(shown) == len(known.KNOWN) + 4:
+        identifier = shown[len(known.KNOWN)]
+        check("appends a 4-byte identifier" in identifier["_ws.expert.message"]
+              and "ignores it" in identifier["_ws.expert.message"],
+              "no note on the 96-byte datagram: %r" % identifier)
+        check(identifier["dashmere.time_ms"] == "", "fields shown for the 96-byte datagram")
+        check("40 bytes" in shown[len(known.KNOWN) + 1]["_ws.expert.message"],
+              "no note on the 40-byte datagram: %r" % shown[len(known.KNOWN) + 1])
+        check(shown[-2]["dashmere.time_ms"] == "", "the datagram to another port is dissected")
+        # What the window takes is what is sent to the port, not what is sent from it.
+        check(shown[-1]["dashmere.time_ms"] == "", "a datagram from port 40000 is dissected")
+        known_rows = [row for row in shown if row["dashmere.time_ms"]]
+        check(all(row["_ws.expert.message"] == "" for row in known_rows), "a note on a 92-byte datagram")
+
+    # Another port: Decode As in tshark, --port in the decoder.
+    done = run([decode, "--format", "jsonl", "--port", str(known.OTHER_PORT), capture])
+    check(done.returncode == 0, "dashmere-decode --port: exit %d" % done.returncode)
+    other = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    check_rows(other[:1], [expected[1]], "--port", "2023-11-14T22:13:20.070000Z")
+    check(len(other) == 1, "--port %d gives %d rows" % (known.OTHER_PORT, len(other)))
+    shown = tshark_rows(tshark, dissector, capture, ["-d", "udp.port==%d,dashmere" % known.OTHER_PORT])
+    check(len(shown) == len(known.KNOWN) + 4 and shown[-2]["dashmere.time_ms"] != "",
+          "Decode As does not take port %d" % known.OTHER_PORT)
+    if other and len(shown) == len(known.KNOWN) + 4:
+        compare_tshark(shown[-2], other[0], len(shown) - 2)
+
+    for failure in failures:
+        print("FAIL:", failure)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
