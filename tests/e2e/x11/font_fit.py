@@ -100,6 +100,14 @@ class Placed:
                          for py in range(math.floor(self.device(y)), math.ceil(self.device(y + h)), 2))
         return counts.most_common(1)[0][0]
 
+    def last_ink(self, control):
+        """The last column of the control holding ink, or None."""
+        x, y, w, h = self.rectangle(control)
+        columns = ink_columns(self.image, math.ceil(self.device(x)), math.ceil(self.device(y)),
+                              math.floor(self.device(x + w)), math.floor(self.device(y + h)),
+                              self.background(x, y, w, h))
+        return columns[-1] if columns else None
+
     def edge_ink(self, control):
         """(ink columns in the control's last two logical pixel columns, whether the
         control has ink at all)."""
@@ -143,6 +151,11 @@ def drawn(window, window_id, env):
     return all(placed.edge_ink(box)[1] for box in children(window, "check box"))
 
 
+def longer_than(window, window_id, env, labels, ends):
+    placed = Placed(window, grab(window_id, env))
+    return all((placed.last_ink(label) or 0) > end for label, end in zip(labels, ends))
+
+
 def none_elided(what, window):
     elided = [label.name for label in children(window, "label") if label.description]
     e2e.check(not elided, f"{what}: no text is elided ({', '.join(elided) or 'none'})")
@@ -177,8 +190,15 @@ def one_run(program_path, display, config, face, ratio, desktop):
                   f"{what}: the window is drawn")
         texts_whole(f"{what}, captions before data", window, window_id, program.env, ["check box"])
 
+        labels = children(window, "label")
+        before = Placed(window, grab(window_id, program.env))
+        template_ends = [before.last_ink(label) or 0 for label in labels]
         e2e.send(e2e.encode(LONG_VALUES))
         shown = e2e.wait_for(lambda: atspi_read.labels(window)[:1] == [LONG_TIME], 5)
+        # The texts are repainted after they change: each long one reaches further
+        # than its template text did.
+        shown = shown and e2e.wait_for(
+            lambda: longer_than(window, window_id, program.env, labels, template_ends), 5)
         if e2e.check(shown, f"{what}: long values shown"):
             none_elided(f"{what}, long values", window)
             texts_whole(f"{what}, long values", window, window_id, program.env, ["label", "check box"])
