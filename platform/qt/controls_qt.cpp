@@ -111,6 +111,12 @@ std::optional<QRect> CheckBox::MarkDrawnAlone() const {
     return CurrentMarkPlace().mark;
 }
 
+QRect CheckBox::CaptionArea() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+}
+
 const CheckBox::MarkPlace& CheckBox::CurrentMarkPlace() const {
     const bool same = m_markPlace && m_markPlace->size == size() && m_markPlace->text == text() &&
                       m_markPlace->font == font() && m_markPlace->style == style() &&
@@ -210,4 +216,10 @@ PushButton::PushButton(QWidget* parent, ControlIdentity identity, const QString&
     : LeavesEnterToDialog(text, parent), WindowImpl(identity) {
     setDefault((identity.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     setAutoDefault(false);
+}
+
+QRect PushButton::CaptionArea() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
 }

@@ -97,6 +97,8 @@ public:
     bool IsAutomatic() const { return m_automatic; }
     // Where the mark is drawn, when the style draws nothing else there.
     std::optional<QRect> MarkDrawnAlone() const;
+    // Where the style draws the caption: beside the mark, as far as the control goes.
+    QRect CaptionArea() const;
 
 protected:
     void nextCheckState() override;
@@ -144,4 +146,6 @@ public:
     void SetText(const QString& text) override { setText(text); }
     QString Text() override { return text(); }
     bool IsDefaultButton() const override { return isDefault(); }
+    // Where the style draws the caption: inside the frame.
+    QRect CaptionArea() const;
 };

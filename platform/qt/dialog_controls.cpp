@@ -1,3 +1,4 @@
+#include "platform/qt/caption_font.h"
 #include "platform/qt/controls_qt.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
@@ -51,6 +52,32 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
         impl->Widget().setVisible((control.style & WS_VISIBLE) != 0);
         impl->Widget().setEnabled((control.style & WS_DISABLED) == 0);
         m_controls.push_back(impl);
+    }
+    FitCaptions();
+}
+
+void DialogWindow::FitCaptions() {
+    std::vector<CaptionRoom> captions;
+    std::vector<QAbstractButton*> buttons;
+    for (WindowImpl* control : m_controls) {
+        QRect area;
+        if (auto* box = dynamic_cast<CheckBox*>(&control->Widget())) {
+            area = box->CaptionArea();
+        } else if (auto* push = dynamic_cast<PushButton*>(&control->Widget())) {
+            area = push->CaptionArea();
+        } else {
+            continue;
+        }
+        auto& button = static_cast<QAbstractButton&>(control->Widget());
+        captions.push_back({button.text(), area.width()});
+        buttons.push_back(&button);
+    }
+    if (buttons.empty()) {
+        return;
+    }
+    m_fonts.caption = FitCaptionFont(m_fonts.dialog, captions, *this);
+    for (QAbstractButton* button : buttons) {
+        button->setFont(m_fonts.caption);
     }
 }
 

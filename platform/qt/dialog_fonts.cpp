@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "platform/qt/glyph_cache.h"
 #include "platform/qt/qt_text.h"
@@ -46,15 +47,22 @@ DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize,
     if (staticTextSize != nullptr) {
         constexpr qreal kNoLimit = std::numeric_limits<qreal>::infinity();  // never elided
         // Measured as the texts are drawn, from the glyph cache's advances: the lines
-        // are never shaped, so neither is this face at start-up.
+        // are never shaped, so neither is this face at start-up. The rule asks about
+        // many lines at each size in turn, so one cache serves a size.
+        std::optional<GlyphCache> measured;
+        double measuredPoints = 0;
         staticText.setPointSizeF(staticTextSize(
             pointSize, [&](std::u16string_view line, int widthDialogUnits, double points) {
-                QFont candidate = staticText;
-                candidate.setPointSizeF(points);
-                return GlyphCache(candidate).Layout(ToQString(line), kNoLimit).width <=
+                if (!measured || measuredPoints != points) {
+                    QFont candidate = staticText;
+                    candidate.setPointSizeF(points);
+                    measured.emplace(candidate);
+                    measuredPoints = points;
+                }
+                return measured->Layout(ToQString(line), kNoLimit).width <=
                        HorizontalPixels(widthDialogUnits, units);
             }));
     }
 
-    return {dialog, staticText, units};
+    return {dialog, dialog, staticText, units};
 }

@@ -8,7 +8,8 @@
 
 // How a template's font is rendered on this desktop.
 struct DialogFonts {
-    QFont dialog;      // captions of buttons and check boxes; the base units come from it
+    QFont dialog;      // the base units come from it
+    QFont caption;     // captions of buttons and check boxes, fitted to them (caption_font.h)
     QFont staticText;  // static texts, which hold long numbers in narrow rectangles
     DialogBaseUnits units;
 };

@@ -56,6 +56,8 @@ protected:
 
 private:
     void BuildControls(const DialogTemplate& dialogTemplate);
+    // Gives the buttons and check boxes the font their captions fit in.
+    void FitCaptions();
     void ResetSystemMenu();
     void MoveFocusInGroup(bool forward);
     int EnterCommandId() const;

@@ -12,4 +12,5 @@ manager that returns once the server takes clients and ends it on the way out:
   atspi_read.start_registry()  the session's accessibility bus and registry
 
 and beside them: the checks and their summary, the datagrams of the readout cases,
-the program under test (e2e), and ending processes (processes)."""
+the program under test (e2e), ending processes (processes), and a private fontconfig
+file that makes one face the default sans-serif (fonts)."""

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/common/dialog_keys.h"
@@ -205,44 +209,75 @@ TEST(MessageBoxType, OnlyAPlainOkBoxGetsTheExclamationIcon) {
 
 namespace {
 
-// The room the widest line has is its own control's, in the main window's template.
-int SpeedControlWidth() {
+// The width in dialog units of the control `id` in the main window's template.
+int ControlWidth(int id) {
     const DialogTemplate* mainTemplate = FindDialogTemplate(IDD_DASHMERE_DIALOG);
-    const int speedId = MainWindowControlShowing(ReadoutLine::Speed).id;
     for (const DialogControl& control :
          mainTemplate != nullptr ? mainTemplate->controls : std::span<const DialogControl>{}) {
-        if (control.id == speedId) {
+        if (control.id == id) {
             return control.bounds.Width();
         }
     }
-    ADD_FAILURE() << "no speed control in the main window's template";
+    ADD_FAILURE() << "no control " << id << " in the main window's template";
     return -1;
 }
 
-TEST(ReadoutTextFont, TheLargestHalfPointStepThatFitsWithinItsBound) {
+TEST(ReadoutTextFont, TheLargestHalfPointStepAtWhichEveryLineFitsWithinItsBound) {
+    // The speed's line with 8 in every place, or the time's with 4: the rule must ask
+    // about each line, with each digit, at its own control's width.
+    const std::u16string speed = u"Speed: 888.888888 kmh";
+    const std::u16string time = u"Time: -4444444444 ms";
     struct Case {
         const char* name;
-        double fitsUpTo;  // the widest line fits at this size and below
+        std::u16string_view limited;  // the only line that does not fit at every size
+        double fitsUpTo;              // it fits at this size and below
         double expected;
     };
     const Case cases[] = {
-        {"fits at the template's size", 8.0, 8.0},
-        {"half a point down", 7.6, 7.5},
-        {"two points down", 6.2, 6.0},
-        {"never fits: the smallest allowed", 0.0, 8.0 - kReadoutTextMostPointsSmaller},
+        {"fits at the template's size", u"", 0.0, 8.0},
+        {"the speed's widest digits, half a point down", speed, 7.6, 7.5},
+        {"the time's, two points down", time, 6.2, 6.0},
+        {"never fits: the smallest allowed", speed, 0.0, 8.0 - kReadoutTextMostPointsSmaller},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<double> asked;
+        std::vector<std::pair<std::u16string, int>> askedAtTheResult;
         const double points =
             ReadoutTextPointSize(8, [&](std::u16string_view line, int width, double candidate) {
-                EXPECT_TRUE(line == kWidestReadoutLine);
-                EXPECT_EQ(width, SpeedControlWidth());
                 asked.push_back(candidate);
-                return candidate <= c.fitsUpTo;
+                if (candidate == c.expected) {
+                    askedAtTheResult.emplace_back(line, width);
+                }
+                return line != c.limited || candidate <= c.fitsUpTo;
             });
-        EXPECT_EQ(points, c.expected) << c.name;
-        EXPECT_EQ(asked.front(), 8.0) << c.name;
-        EXPECT_GT(asked.back(), 8.0 - kReadoutTextMostPointsSmaller) << c.name;
+        EXPECT_EQ(points, c.expected);
+        EXPECT_EQ(asked.front(), 8.0);
+        EXPECT_GT(asked.back(), 8.0 - kReadoutTextMostPointsSmaller);
+        if (c.fitsUpTo == 0.0 && !c.limited.empty()) {
+            continue;  // the smallest size is taken without asking
+        }
+        // Every line, with every digit, each at its own control's width.
+        for (const auto& [line, id] : std::initializer_list<std::pair<std::u16string, int>>{
+                 {u"Time: -0000000000 ms", 1002},
+                 {u"Car: WWWW", 1003},
+                 {u"Gear: 999", 1004},
+                 {speed, 1005},
+                 {u"RPM: 77777.777777", 1006},
+                 {u"Turbo: -1.111111 BAR", 1007},
+                 {u"Fuel: 555.555555 %", 1008},
+                 {u"Engine: 333.333333 C", 1009},
+                 {u"Oil: 22.222222 BAR", 1010},
+                 {u"Throttle: 666.666666 %", 1011},
+                 {u"Brake: 999.999999 %", 1012},
+                 {u"Clutch: 000.000000 %", 1013},
+             }) {
+            EXPECT_NE(std::find(askedAtTheResult.begin(), askedAtTheResult.end(),
+                                std::pair(line, ControlWidth(id))),
+                      askedAtTheResult.end())
+                << "not asked about line " << id << " at " << ControlWidth(id)
+                << " dialog units, with every digit";
+        }
     }
 }
 
