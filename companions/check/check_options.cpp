@@ -45,23 +45,13 @@ std::optional<std::string> Apply(CheckOptions& options, const Option& option,
         case OptionId::Force:
             options.force = true;
             return std::nullopt;
-        case OptionId::Seconds: {
-            auto parsed = ParseDecimalOption(option.name, value, 0, kMaxCheckSeconds);
-            if (auto* message = std::get_if<std::string>(&parsed)) {
-                return *message;
-            }
-            options.seconds = std::get<double>(parsed);
-            return std::nullopt;
-        }
-        case OptionId::RecordLimit: {
-            auto parsed = ParseByteSizeOption(option.name, value, kMinRecordLimit,
-                                              std::numeric_limits<std::int64_t>::max());
-            if (auto* message = std::get_if<std::string>(&parsed)) {
-                return *message;
-            }
-            options.recordLimit = std::get<std::uint64_t>(parsed);
-            return std::nullopt;
-        }
+        case OptionId::Seconds:
+            return StoreParsed(ParseDecimalOption(option.name, value, 0, kMaxCheckSeconds),
+                               options.seconds);
+        case OptionId::RecordLimit:
+            return StoreParsed(ParseByteSizeOption(option.name, value, kMinRecordLimit,
+                                                   std::numeric_limits<std::int64_t>::max()),
+                               options.recordLimit);
         case OptionId::Record:
             if (value.empty()) {
                 return std::string(option.name) + " needs a file name";

@@ -1,3 +1,4 @@
+#include "base/ipv4_text.h"
 #include "companions/check/local_addresses.h"
 
 #include <algorithm>
@@ -36,9 +37,7 @@ std::vector<std::string> LocalIPv4Addresses() {
         if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
             continue;
         }
-        std::array<std::uint8_t, 4> octets{};
-        std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());  // network order
-        std::string text = IPv4Text(octets);
+        std::string text = IPv4Text(IPv4Octets(address.sin_addr));
         if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
             addresses.push_back(std::move(text));
         }

@@ -1,9 +1,7 @@
 #include "companions/decode/decode_options.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "companions/common/command_line.h"
+#include "companions/common/number_option.h"
 
 namespace {
 
@@ -110,17 +108,12 @@ std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<Optio
             }
             options.outputPath = std::string(value);
             return std::nullopt;
-        case OptionId::Port: {
-            unsigned port = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), port);
-            if (error != std::errc{} || end != value.data() + value.size() || port < 1 ||
-                port > 65535) {
+        case OptionId::Port:
+            // One message for every fault: the port's range says what a port is.
+            if (StoreParsed(ParseIntegerOption(option.name, value, 1, 65535), options.port)) {
                 return "--port must be a number from 1 to 65535, got " + Quoted(value);
             }
-            options.port = static_cast<std::uint16_t>(port);
             return std::nullopt;
-        }
     }
     return std::nullopt;
 }

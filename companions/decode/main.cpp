@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "companions/common/command_line.h"
 #include "companions/common/program_arguments.h"
 #include "companions/common/program_failure.h"
 #include "companions/common/program_version.h"
@@ -24,10 +25,6 @@ constexpr std::string_view kProgramName = "dashmere-decode";
 // them may steer the terminal.
 int FailSafely(std::string_view message, int status) {
     return Fail(EscapeControls(message), status);
-}
-
-std::string Quote(const std::string& text) {
-    return "'" + text + "'";
 }
 
 }  // namespace
@@ -64,13 +61,13 @@ int main(int argc, char** argv) {
         if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
             return FailSafely(
                 error->exists
-                    ? Quote(*options.outputPath) + " exists; --force replaces it"
-                    : "cannot create " + Quote(*options.outputPath) + ": " + error->message,
+                    ? Quoted(*options.outputPath) + " exists; --force replaces it"
+                    : "cannot create " + Quoted(*options.outputPath) + ": " + error->message,
                 kDecodeExitFailure);
         }
         file.emplace(std::move(std::get<OutputFile>(created)));
     }
-    const std::string target = options.outputPath ? Quote(*options.outputPath) : "the output";
+    const std::string target = options.outputPath ? Quoted(*options.outputPath) : "the output";
     const RowSink sink = [&](std::string_view rows) -> std::optional<std::string> {
         std::optional<std::string> error;
         if (file) {
