@@ -1,4 +1,3 @@
-#include "base/ipv4_text.h"
 #include "companions/check/local_addresses.h"
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-#include "companions/common/address_text.h"
+#include "base/ipv4_text.h"
 
 namespace {
 
@@ -34,13 +33,7 @@ std::vector<std::string> LocalIPv4Addresses() {
         sockaddr_in address{};
         std::copy_n(reinterpret_cast<const std::byte*>(entry->ifa_addr), sizeof address,
                     reinterpret_cast<std::byte*>(&address));
-        if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
-            continue;
-        }
-        std::string text = IPv4Text(IPv4Octets(address.sin_addr));
-        if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
-            addresses.push_back(std::move(text));
-        }
+        AddReachableAddress(addresses, IPv4Octets(address.sin_addr));
     }
     return addresses;
 }

@@ -14,7 +14,6 @@
 
 #include "base/ipv4_text.h"
 #include "companions/check/local_addresses.h"
-#include "companions/common/address_text.h"
 
 namespace {
 
@@ -64,13 +63,7 @@ std::vector<std::string> LocalIPv4Addresses() {
             }
             sockaddr_in address{};
             std::memcpy(&address, socketAddress.lpSockaddr, sizeof address);
-            if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
-                continue;
-            }
-            std::string text = IPv4Text(IPv4Octets(address.sin_addr));
-            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
-                addresses.push_back(std::move(text));
-            }
+            AddReachableAddress(addresses, IPv4Octets(address.sin_addr));
         }
     }
     return addresses;

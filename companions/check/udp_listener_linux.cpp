@@ -1,4 +1,3 @@
-#include "base/ipv4_text.h"
 #include "companions/check/udp_listener.h"
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include "base/ipv4_text.h"
 
 namespace {
 

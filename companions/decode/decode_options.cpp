@@ -75,24 +75,24 @@ Separated Separate(std::span<const std::string_view> arguments) {
     return separated;
 }
 
+constexpr FlagOption<OptionId, DecodeOptions> kFlags[] = {
+    {OptionId::Help, &DecodeOptions::showHelp}, {OptionId::Version, &DecodeOptions::showVersion},
+    {OptionId::Force, &DecodeOptions::force},   {OptionId::AllLengths, &DecodeOptions::allLengths},
+    {OptionId::Raw, &DecodeOptions::raw},
+};
+
 std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<OptionId>& option,
                                  std::string_view value) {
+    if (SetFlag<OptionId, DecodeOptions>(options, kFlags, option.id)) {
+        return std::nullopt;
+    }
     switch (option.id) {
         case OptionId::Help:
-            options.showHelp = true;
-            return std::nullopt;
         case OptionId::Version:
-            options.showVersion = true;
-            return std::nullopt;
         case OptionId::Force:
-            options.force = true;
-            return std::nullopt;
         case OptionId::AllLengths:
-            options.allLengths = true;
-            return std::nullopt;
         case OptionId::Raw:
-            options.raw = true;
-            return std::nullopt;
+            return std::nullopt;  // flags, set above
         case OptionId::Format:
             if (value == "csv") {
                 options.format = OutputFormat::Csv;

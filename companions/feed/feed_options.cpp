@@ -66,6 +66,11 @@ const Option kKnownOptions[] = {
     {"--version", OptionId::Version, false, {}, "show the version and exit"},
 };
 
+constexpr FlagOption<OptionId, FeedOptions> kFlags[] = {
+    {OptionId::Help, &FeedOptions::showHelp},
+    {OptionId::Version, &FeedOptions::showVersion},
+};
+
 // "lap, drive or worst".
 std::string ProfileNames() {
     std::string names;
@@ -83,13 +88,13 @@ std::optional<std::string> Apply(FeedOptions& options, const Option& option,
                                  std::string_view value) {
     const std::string_view name = option.name;
     constexpr std::int64_t kHighestPort = std::numeric_limits<std::uint16_t>::max();
+    if (SetFlag<OptionId, FeedOptions>(options, kFlags, option.id)) {
+        return std::nullopt;
+    }
     switch (option.id) {
         case OptionId::Help:
-            options.showHelp = true;
-            return std::nullopt;
         case OptionId::Version:
-            options.showVersion = true;
-            return std::nullopt;
+            return std::nullopt;  // flags, set above
         case OptionId::Host:
             if (value.empty()) {
                 return std::string(name) + " needs a host name or address";
