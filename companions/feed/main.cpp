@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "companions/common/live_line.h"
-#include "companions/common/program_arguments.h"
 #include "companions/common/program_failure.h"
-#include "companions/common/program_version.h"
+#include "companions/common/program_start.h"
 #include "companions/common/stop_signal.h"
 #include "companions/feed/feed_loop.h"
 #include "companions/feed/feed_options.h"
@@ -31,20 +30,11 @@ std::atomic<bool> g_stopRequested{false};
 }  // namespace
 
 int main(int argc, char** argv) {
-    SetProgramName(kProgramName);
-    const std::vector<std::string> given = ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
-    const FeedOptionsResult parsed = ParseFeedOptions(arguments);
-    if (const auto* error = std::get_if<FeedOptionsError>(&parsed)) {
-        return FailUsage(error->message);
+    const auto start = StartProgram(kProgramName, argc, argv, &ParseFeedOptions, &FeedUsage);
+    if (const int* status = std::get_if<int>(&start)) {
+        return *status;
     }
-    const auto& options = std::get<FeedOptions>(parsed);
-    if (options.showHelp || options.showVersion) {
-        const std::string text =
-            options.showHelp ? FeedUsage(kProgramName) : VersionText(kProgramName);
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
+    const auto& options = std::get<FeedOptions>(start);
 
     // Before a capture is read: reading one can take a while, and may be cut short.
     // A second signal ends the program at once: a replay reading a pipe that has
