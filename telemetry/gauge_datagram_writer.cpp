@@ -1,11 +1,10 @@
 #include "telemetry/gauge_datagram_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
+#include "base/byte_order.h"
 #include "telemetry/gauge_layout.h"
 
 namespace {
@@ -16,16 +15,6 @@ constexpr char16_t kLargestByteCode = 0xFF;
 constexpr std::byte kUnrepresentableCar{'?'};
 
 using DatagramBytes = std::span<std::byte, kGaugePacketSize>;
-
-// Writes `value` little-endian at `offset`, whatever the host's byte order.
-template <typename T>
-void WriteLittleEndian(DatagramBytes bytes, std::size_t offset, T value) {
-    auto raw = std::bit_cast<std::array<std::byte, sizeof(T)>>(value);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::reverse(raw.begin(), raw.end());
-    }
-    std::memcpy(bytes.data() + offset, raw.data(), raw.size());
-}
 
 void WriteCarName(DatagramBytes bytes, const std::u16string& car) {
     const std::size_t length = std::min(car.size(), kCarLength);
@@ -41,18 +30,18 @@ void WriteCarName(DatagramBytes bytes, const std::u16string& car) {
 std::array<std::byte, kGaugePacketSize> EncodeGaugeDatagram(const GaugePacket& packet) {
     std::array<std::byte, kGaugePacketSize> datagram{};
     const DatagramBytes bytes{datagram};
-    WriteLittleEndian(bytes, kTimeOffset, packet.Time);
+    StoreLittleEndianAt<kTimeOffset>(bytes, packet.Time);
     WriteCarName(bytes, packet.Car);
-    WriteLittleEndian(bytes, kFlagsOffset, packet.Flags);
+    StoreLittleEndianAt<kFlagsOffset>(bytes, packet.Flags);
     bytes[kGearOffset] = static_cast<std::byte>(packet.Gear);
-    WriteLittleEndian(bytes, kSpeedOffset, packet.Speed);
-    WriteLittleEndian(bytes, kRpmOffset, packet.RPM);
-    WriteLittleEndian(bytes, kTurboOffset, packet.Turbo);
-    WriteLittleEndian(bytes, kEngTempOffset, packet.EngTemp);
-    WriteLittleEndian(bytes, kFuelOffset, packet.Fuel);
-    WriteLittleEndian(bytes, kOilPressOffset, packet.OilPress);
-    WriteLittleEndian(bytes, kThrottleOffset, packet.Throttle);
-    WriteLittleEndian(bytes, kBrakeOffset, packet.Brake);
-    WriteLittleEndian(bytes, kClutchOffset, packet.Clutch);
+    StoreLittleEndianAt<kSpeedOffset>(bytes, packet.Speed);
+    StoreLittleEndianAt<kRpmOffset>(bytes, packet.RPM);
+    StoreLittleEndianAt<kTurboOffset>(bytes, packet.Turbo);
+    StoreLittleEndianAt<kEngTempOffset>(bytes, packet.EngTemp);
+    StoreLittleEndianAt<kFuelOffset>(bytes, packet.Fuel);
+    StoreLittleEndianAt<kOilPressOffset>(bytes, packet.OilPress);
+    StoreLittleEndianAt<kThrottleOffset>(bytes, packet.Throttle);
+    StoreLittleEndianAt<kBrakeOffset>(bytes, packet.Brake);
+    StoreLittleEndianAt<kClutchOffset>(bytes, packet.Clutch);
     return datagram;
 }

@@ -1,6 +1,6 @@
 #include "telemetry/gauge_packet.h"
 
-#include "platform/little_endian.h"
+#include "base/byte_order.h"
 #include "telemetry/gauge_layout.h"
 
 namespace {
@@ -27,18 +27,18 @@ std::optional<GaugePacket> DecodeGaugePacket(std::span<const std::byte> datagram
     }
     const auto bytes = datagram.first<kGaugePacketSize>();
     GaugePacket packet;
-    packet.Time = ReadLittleEndian<std::int32_t, kTimeOffset>(bytes);
+    packet.Time = LoadLittleEndianAt<std::int32_t, kTimeOffset>(bytes);
     packet.Car = ReadCarName(bytes);
-    packet.Flags = ReadLittleEndian<std::uint16_t, kFlagsOffset>(bytes);
+    packet.Flags = LoadLittleEndianAt<std::uint16_t, kFlagsOffset>(bytes);
     packet.Gear = std::to_integer<std::uint8_t>(bytes[kGearOffset]);
-    packet.Speed = ReadLittleEndian<float, kSpeedOffset>(bytes);
-    packet.RPM = ReadLittleEndian<float, kRpmOffset>(bytes);
-    packet.Turbo = ReadLittleEndian<float, kTurboOffset>(bytes);
-    packet.EngTemp = ReadLittleEndian<float, kEngTempOffset>(bytes);
-    packet.Fuel = ReadLittleEndian<float, kFuelOffset>(bytes);
-    packet.OilPress = ReadLittleEndian<float, kOilPressOffset>(bytes);
-    packet.Throttle = ReadLittleEndian<float, kThrottleOffset>(bytes);
-    packet.Brake = ReadLittleEndian<float, kBrakeOffset>(bytes);
-    packet.Clutch = ReadLittleEndian<float, kClutchOffset>(bytes);
+    packet.Speed = LoadLittleEndianAt<float, kSpeedOffset>(bytes);
+    packet.RPM = LoadLittleEndianAt<float, kRpmOffset>(bytes);
+    packet.Turbo = LoadLittleEndianAt<float, kTurboOffset>(bytes);
+    packet.EngTemp = LoadLittleEndianAt<float, kEngTempOffset>(bytes);
+    packet.Fuel = LoadLittleEndianAt<float, kFuelOffset>(bytes);
+    packet.OilPress = LoadLittleEndianAt<float, kOilPressOffset>(bytes);
+    packet.Throttle = LoadLittleEndianAt<float, kThrottleOffset>(bytes);
+    packet.Brake = LoadLittleEndianAt<float, kBrakeOffset>(bytes);
+    packet.Clutch = LoadLittleEndianAt<float, kClutchOffset>(bytes);
     return packet;
 }

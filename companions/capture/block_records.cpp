@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "companions/capture/byte_order.h"
+#include "base/byte_order.h"
 #include "companions/capture/pcap_format.h"
 
 // The block format: sections, each a section header block, interface descriptions
@@ -75,7 +75,7 @@ CaptureReader::Step CaptureReader::NextBlock(DatagramRecord& record,
     // A section header's type reads the same in either order; its length is in the
     // order the magic after it gives.
     const bool section =
-        ReadAt<std::uint32_t>(header, 0, std::endian::little) == kSectionHeaderBlock;
+        LoadAt<std::uint32_t>(header, 0, std::endian::little) == kSectionHeaderBlock;
     std::size_t bodyRead = 0;
     if (section) {
         bodyRead = m_input.Read(std::span(header).subspan(kBlockHeaderSize, 4));
@@ -87,17 +87,17 @@ CaptureReader::Step CaptureReader::NextBlock(DatagramRecord& record,
                          "its byte-order magic has " + std::to_string(bodyRead) + " of 4 bytes");
         }
         const auto bodyMagic = std::span(header).subspan<kBlockHeaderSize, 4>();
-        if (ReadUnsigned<std::uint32_t>(bodyMagic, std::endian::little) == kByteOrderMagic) {
+        if (Load<std::uint32_t>(bodyMagic, std::endian::little) == kByteOrderMagic) {
             m_order = std::endian::little;
-        } else if (ReadUnsigned<std::uint32_t>(bodyMagic, std::endian::big) == kByteOrderMagic) {
+        } else if (Load<std::uint32_t>(bodyMagic, std::endian::big) == kByteOrderMagic) {
             m_order = std::endian::big;
         } else {
             return Fail(CaptureEnd::Damaged, start + kBlockHeaderSize,
                         "the section header block has an unknown byte-order magic");
         }
     }
-    const auto type = ReadAt<std::uint32_t>(header, 0, m_order);
-    const auto length = ReadAt<std::uint32_t>(header, 4, m_order);
+    const auto type = LoadAt<std::uint32_t>(header, 0, m_order);
+    const auto length = LoadAt<std::uint32_t>(header, 4, m_order);
     const std::size_t smallest =
         kBlockHeaderSize + kBlockTrailerSize + (section ? kSectionBodyMinimum : 0);
     if (length < smallest || length % 4 != 0 || length > kLargestBlock) {
@@ -128,7 +128,7 @@ CaptureReader::Step CaptureReader::NextBlock(DatagramRecord& record,
         return CutAt(start, "the block claims " + std::to_string(length) + " bytes, but only " +
                                 std::to_string(have) + " follow");
     }
-    const auto closing = ReadAt<std::uint32_t>(trailer, 0, m_order);
+    const auto closing = LoadAt<std::uint32_t>(trailer, 0, m_order);
     if (closing != length) {
         return Fail(CaptureEnd::Damaged, start + length - kBlockTrailerSize,
                     "the block's closing length " + std::to_string(closing) +
@@ -152,7 +152,7 @@ CaptureReader::Step CaptureReader::NextBlock(DatagramRecord& record,
 
 CaptureReader::Step CaptureReader::ReadSectionHeader(std::uint64_t start,
                                                      std::span<const std::byte> body) {
-    const auto major = ReadAt<std::uint16_t>(body, 4, m_order);
+    const auto major = LoadAt<std::uint16_t>(body, 4, m_order);
     if (major != kBlockFormatMajor) {
         return Fail(CaptureEnd::Damaged, start + kBlockHeaderSize + 4,
                     "unknown pcapng version " + std::to_string(major));
@@ -174,12 +174,12 @@ CaptureReader::Step CaptureReader::ReadInterface(std::uint64_t start,
         return Fail(CaptureEnd::Damaged, start, "the section describes more than 16384 interfaces");
     }
     Interface described;
-    described.linkType = ReadAt<std::uint16_t>(body, 0, m_order);
-    described.snapshotLength = ReadAt<std::uint32_t>(body, 4, m_order);
+    described.linkType = LoadAt<std::uint16_t>(body, 0, m_order);
+    described.snapshotLength = LoadAt<std::uint32_t>(body, 4, m_order);
     // Options that run past the block are ignored; they change only the stamps.
     for (std::size_t at = kInterfaceBodyMinimum; at + 4 <= body.size();) {
-        const auto code = ReadAt<std::uint16_t>(body, at, m_order);
-        const std::size_t size = ReadAt<std::uint16_t>(body, at + 2, m_order);
+        const auto code = LoadAt<std::uint16_t>(body, at, m_order);
+        const std::size_t size = LoadAt<std::uint16_t>(body, at + 2, m_order);
         if (code == kEndOfOptions || at + 4 + size > body.size()) {
             break;
         }
@@ -190,7 +190,7 @@ CaptureReader::Step CaptureReader::ReadInterface(std::uint64_t start,
                                     static_cast<std::uint8_t>(resolution & 0x7Fu)};
         } else if (code == kStampOffsetOption && size >= 8) {
             described.offsetSeconds =
-                static_cast<std::int64_t>(ReadAt<std::uint64_t>(value, 0, m_order));
+                static_cast<std::int64_t>(LoadAt<std::uint64_t>(value, 0, m_order));
         }
         at += 4 + PaddedToWords(size);
     }
@@ -212,11 +212,11 @@ CaptureReader::Step CaptureReader::ReadPacketBlock(std::uint32_t type, std::uint
     std::uint32_t capturedLength = 0;
     if (simple) {
         // The packet's own length, and as much of it as the block holds.
-        capturedLength = std::min(ReadAt<std::uint32_t>(body, 0, m_order), bodySize - 4);
+        capturedLength = std::min(LoadAt<std::uint32_t>(body, 0, m_order), bodySize - 4);
     } else {
-        interfaceIndex = type == kEnhancedPacketBlock ? ReadAt<std::uint32_t>(body, 0, m_order)
-                                                      : ReadAt<std::uint16_t>(body, 0, m_order);
-        capturedLength = ReadAt<std::uint32_t>(body, 12, m_order);
+        interfaceIndex = type == kEnhancedPacketBlock ? LoadAt<std::uint32_t>(body, 0, m_order)
+                                                      : LoadAt<std::uint16_t>(body, 0, m_order);
+        capturedLength = LoadAt<std::uint32_t>(body, 12, m_order);
         if (capturedLength > bodySize - fixed) {
             return Fail(CaptureEnd::Damaged, start + kBlockHeaderSize + 12,
                         "the packet block claims " + std::to_string(capturedLength) +
@@ -233,8 +233,8 @@ CaptureReader::Step CaptureReader::ReadPacketBlock(std::uint32_t type, std::uint
         capturedLength = std::min(capturedLength, described.snapshotLength);
     }
     if (!simple) {
-        const std::uint64_t units = (std::uint64_t{ReadAt<std::uint32_t>(body, 4, m_order)} << 32) |
-                                    ReadAt<std::uint32_t>(body, 8, m_order);
+        const std::uint64_t units = (std::uint64_t{LoadAt<std::uint32_t>(body, 4, m_order)} << 32) |
+                                    LoadAt<std::uint32_t>(body, 8, m_order);
         m_lastStamp = TimeOfUnits(units, described.resolution, described.offsetSeconds);
     }
     const auto frame =

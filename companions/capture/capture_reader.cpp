@@ -1,6 +1,6 @@
 #include "companions/capture/capture_reader.h"
 
-#include "companions/capture/byte_order.h"
+#include "base/byte_order.h"
 #include "companions/capture/pcap_format.h"
 
 // What both formats share: telling them apart, taking a datagram, and ending.
@@ -23,7 +23,7 @@ bool CaptureReader::ReadHeader() {
              "not a pcap or pcapng capture: the file has only " + std::to_string(got) + " bytes");
         return false;
     }
-    if (ReadAt<std::uint32_t>(magic, 0, std::endian::little) == pcap_format::kBlockFormatMagic) {
+    if (LoadAt<std::uint32_t>(magic, 0, std::endian::little) == pcap_format::kBlockFormatMagic) {
         return ReadFirstSection(magic);
     }
     return ReadClassicHeader(magic);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "companions/capture/byte_order.h"
+#include "base/byte_order.h"
 #include "companions/capture/pcap_format.h"
 
 // The classic format: a 24-byte file header, then records of a 16-byte header and
@@ -23,7 +23,7 @@ constexpr std::size_t kClassicLinkTypeOffset = 20;
 bool CaptureReader::ReadClassicHeader(std::span<const std::byte, 4> magic) {
     bool known = false;
     for (const std::endian order : {std::endian::little, std::endian::big}) {
-        const std::uint32_t value = ReadUnsigned<std::uint32_t>(magic, order);
+        const std::uint32_t value = Load<std::uint32_t>(magic, order);
         if (value == kMicrosecondMagic || value == kNanosecondMagic) {
             m_order = order;
             m_nanoseconds = value == kNanosecondMagic;
@@ -47,14 +47,14 @@ bool CaptureReader::ReadClassicHeader(std::span<const std::byte, 4> magic) {
              "the file header is cut short (" + std::to_string(got) + " of 24 bytes)");
         return false;
     }
-    const auto major = ReadAt<std::uint16_t>(header, kClassicVersionOffset, m_order);
+    const auto major = LoadAt<std::uint16_t>(header, kClassicVersionOffset, m_order);
     if (major != kVersionMajor) {
         Fail(CaptureEnd::Damaged, kClassicVersionOffset,
              "unknown pcap version " + std::to_string(major));
         return false;
     }
     // The upper bits may describe a frame check sequence; the type is in the lower 16.
-    m_linkType = ReadAt<std::uint32_t>(header, kClassicLinkTypeOffset, m_order) & 0xFFFF;
+    m_linkType = LoadAt<std::uint32_t>(header, kClassicLinkTypeOffset, m_order) & 0xFFFF;
     if (!IsReadLinkType(m_linkType)) {
         Fail(CaptureEnd::Damaged, kClassicLinkTypeOffset,
              "link type " + std::to_string(m_linkType) + " is not one read here (" +
@@ -78,9 +78,9 @@ CaptureReader::Step CaptureReader::NextClassicRecord(DatagramRecord& record) {
     if (got < header.size()) {
         return CutAt(start, "its header has " + std::to_string(got) + " of 16 bytes");
     }
-    const auto seconds = ReadAt<std::uint32_t>(header, 0, m_order);
-    const auto fraction = ReadAt<std::uint32_t>(header, 4, m_order);
-    const auto capturedLength = ReadAt<std::uint32_t>(header, 8, m_order);
+    const auto seconds = LoadAt<std::uint32_t>(header, 0, m_order);
+    const auto fraction = LoadAt<std::uint32_t>(header, 4, m_order);
+    const auto capturedLength = LoadAt<std::uint32_t>(header, 8, m_order);
     const std::uint32_t fractionLimit = m_nanoseconds ? 1'000'000'000 : 1'000'000;
     if (fraction >= fractionLimit) {
         return Fail(CaptureEnd::Damaged, start + 4,

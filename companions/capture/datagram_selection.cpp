@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "companions/capture/byte_order.h"
+#include "base/byte_order.h"
 #include "companions/capture/pcap_format.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr std::uint32_t kReadLinkTypes[] = {kLinkNull,        kLinkEthernet, kLi
                                             kLinkLinuxCooked, kLinkIPv4,     kLinkLinuxCooked2};
 
 std::uint16_t ReadNetwork16(std::span<const std::byte> bytes, std::size_t offset) {
-    return ReadUnsigned<std::uint16_t>(bytes.subspan(offset).first<2>(), std::endian::big);
+    return Load<std::uint16_t>(bytes.subspan(offset).first<2>(), std::endian::big);
 }
 
 std::array<std::uint8_t, 4> ReadAddress(std::span<const std::byte> bytes, std::size_t offset) {
@@ -48,8 +48,8 @@ std::optional<std::span<const std::byte>> IPv4PacketOf(std::span<const std::byte
             // The family is in the capturing machine's byte order, which is not always
             // the file's.
             const auto family = frame.first<kNullHeaderSize>();
-            if (ReadUnsigned<std::uint32_t>(family, std::endian::little) != kNullFamilyIPv4 &&
-                ReadUnsigned<std::uint32_t>(family, std::endian::big) != kNullFamilyIPv4) {
+            if (Load<std::uint32_t>(family, std::endian::little) != kNullFamilyIPv4 &&
+                Load<std::uint32_t>(family, std::endian::big) != kNullFamilyIPv4) {
                 return std::nullopt;
             }
             return frame.subspan(kNullHeaderSize);

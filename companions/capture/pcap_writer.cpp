@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "companions/capture/byte_order.h"
+#include "base/byte_order.h"
 #include "companions/capture/internet_checksum.h"
 #include "companions/capture/pcap_format.h"
 
@@ -21,7 +21,7 @@ public:
 
     template <std::unsigned_integral T>
     void Put(T value, std::endian order) {
-        WriteUnsigned<T>(m_bytes.subspan(m_offset).first<sizeof(T)>(), value, order);
+        Store<T>(m_bytes.subspan(m_offset).first<sizeof(T)>(), value, order);
         m_offset += sizeof(T);
     }
     void PutBytes(std::span<const std::uint8_t> bytes) {
@@ -53,7 +53,7 @@ void WriteIPv4Header(std::span<std::byte> header, const CapturedDatagram& datagr
     fields.PutBytes(datagram.destination);
 
     const std::uint16_t checksum = FinishInternetChecksum(AddToInternetChecksum(0, header));
-    WriteUnsigned<std::uint16_t>(header.subspan<10, 2>(), checksum, kNetwork);
+    Store<std::uint16_t>(header.subspan<10, 2>(), checksum, kNetwork);
 }
 
 // The UDP checksum covers a pseudo-header of the addresses, the protocol and the
@@ -80,7 +80,7 @@ void WriteUdp(std::span<std::byte> udp, const CapturedDatagram& datagram) {
     fields.Put<std::uint16_t>(0, kNetwork);  // checksum, filled in below
     std::copy(datagram.payload.begin(), datagram.payload.end(),
               udp.begin() + static_cast<std::ptrdiff_t>(kUdpHeaderSize));
-    WriteUnsigned<std::uint16_t>(udp.subspan<6, 2>(), UdpChecksum(datagram, udp), kNetwork);
+    Store<std::uint16_t>(udp.subspan<6, 2>(), UdpChecksum(datagram, udp), kNetwork);
 }
 
 }  // namespace

@@ -32,42 +32,36 @@ constexpr Option kKnownOptions[] = {
     {"--help", OptionId::Help, false, {}, "show this help and exit"},
 };
 
+constexpr FlagOption<OptionId, CheckOptions> kFlags[] = {
+    {OptionId::Help, &CheckOptions::showHelp},
+    {OptionId::Version, &CheckOptions::showVersion},
+    {OptionId::Force, &CheckOptions::force},
+};
+
 // Stores `value` for `option`; returns an error message when it is not acceptable.
 std::optional<std::string> Apply(CheckOptions& options, const Option& option,
                                  std::string_view value) {
+    if (SetFlag<OptionId, CheckOptions>(options, kFlags, option.id)) {
+        return std::nullopt;
+    }
     switch (option.id) {
-        case OptionId::Help:
-            options.showHelp = true;
-            return std::nullopt;
-        case OptionId::Version:
-            options.showVersion = true;
-            return std::nullopt;
-        case OptionId::Force:
-            options.force = true;
-            return std::nullopt;
-        case OptionId::Seconds: {
-            auto parsed = ParseDecimalOption(option.name, value, 0, kMaxCheckSeconds);
-            if (auto* message = std::get_if<std::string>(&parsed)) {
-                return *message;
-            }
-            options.seconds = std::get<double>(parsed);
-            return std::nullopt;
-        }
-        case OptionId::RecordLimit: {
-            auto parsed = ParseByteSizeOption(option.name, value, kMinRecordLimit,
-                                              std::numeric_limits<std::int64_t>::max());
-            if (auto* message = std::get_if<std::string>(&parsed)) {
-                return *message;
-            }
-            options.recordLimit = std::get<std::uint64_t>(parsed);
-            return std::nullopt;
-        }
+        case OptionId::Seconds:
+            return StoreParsed(ParseDecimalOption(option.name, value, 0, kMaxCheckSeconds),
+                               options.seconds);
+        case OptionId::RecordLimit:
+            return StoreParsed(ParseByteSizeOption(option.name, value, kMinRecordLimit,
+                                                   std::numeric_limits<std::int64_t>::max()),
+                               options.recordLimit);
         case OptionId::Record:
             if (value.empty()) {
                 return std::string(option.name) + " needs a file name";
             }
             options.recordPath = std::string(value);
             return std::nullopt;
+        case OptionId::Help:
+        case OptionId::Version:
+        case OptionId::Force:
+            return std::nullopt;  // flags, set above
     }
     return std::nullopt;
 }

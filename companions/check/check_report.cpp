@@ -427,5 +427,6 @@ bool IsDashmereProgram(std::string_view name) {
     for (const char c : name) {
         lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
-    return lower == "dashmere" || lower == "dashmere.exe";
+    constexpr std::string_view kProgram = DASHMERE_PROGRAM_NAME;
+    return lower == kProgram || lower == std::string(kProgram) + ".exe";
 }

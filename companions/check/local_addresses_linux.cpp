@@ -8,7 +8,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-#include "companions/common/address_text.h"
+#include "base/ipv4_text.h"
 
 namespace {
 
@@ -33,15 +33,7 @@ std::vector<std::string> LocalIPv4Addresses() {
         sockaddr_in address{};
         std::copy_n(reinterpret_cast<const std::byte*>(entry->ifa_addr), sizeof address,
                     reinterpret_cast<std::byte*>(&address));
-        if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
-            continue;
-        }
-        std::array<std::uint8_t, 4> octets{};
-        std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());  // network order
-        std::string text = IPv4Text(octets);
-        if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
-            addresses.push_back(std::move(text));
-        }
+        AddReachableAddress(addresses, IPv4Octets(address.sin_addr));
     }
     return addresses;
 }

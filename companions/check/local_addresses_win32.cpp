@@ -12,16 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ipv4_text.h"
 #include "companions/check/local_addresses.h"
-#include "companions/common/address_text.h"
 
 namespace {
-
-std::string DottedText(const sockaddr_in& address) {
-    std::array<std::uint8_t, 4> octets{};
-    std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());  // network order
-    return IPv4Text(octets);
-}
 
 // The adapters with their IPv4 addresses, or nothing when the list cannot be read.
 // IP_ADAPTER_ADDRESSES storage: the list's entries point into it and at each other.
@@ -69,13 +63,7 @@ std::vector<std::string> LocalIPv4Addresses() {
             }
             sockaddr_in address{};
             std::memcpy(&address, socketAddress.lpSockaddr, sizeof address);
-            if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
-                continue;
-            }
-            std::string text = DottedText(address);
-            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
-                addresses.push_back(std::move(text));
-            }
+            AddReachableAddress(addresses, IPv4Octets(address.sin_addr));
         }
     }
     return addresses;

@@ -19,9 +19,8 @@
 #include "companions/check/recording.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/live_line.h"
-#include "companions/common/program_arguments.h"
 #include "companions/common/program_failure.h"
-#include "companions/common/program_version.h"
+#include "companions/common/program_start.h"
 #include "companions/common/stop_signal.h"
 
 namespace {
@@ -138,20 +137,11 @@ int Report(const CheckOutcome& outcome, std::optional<Recording>& recording, boo
 }  // namespace
 
 int main(int argc, char** argv) {
-    SetProgramName(kProgramName);
-    const std::vector<std::string> given = ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
-    const CheckOptionsResult parsed = ParseCheckOptions(arguments);
-    if (const auto* error = std::get_if<CheckOptionsError>(&parsed)) {
-        return FailUsage(error->message);
+    const auto start = StartProgram(kProgramName, argc, argv, &ParseCheckOptions, &CheckUsage);
+    if (const int* status = std::get_if<int>(&start)) {
+        return *status;
     }
-    const auto& options = std::get<CheckOptions>(parsed);
-    if (options.showHelp || options.showVersion) {
-        const std::string text =
-            options.showHelp ? CheckUsage(kProgramName) : VersionText(kProgramName);
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
+    const auto& options = std::get<CheckOptions>(start);
 
     auto listening = ListenOrSayWhy();
     if (const int* status = std::get_if<int>(&listening)) {

@@ -10,16 +10,6 @@
 
 namespace {
 
-// The command line's file name, which arrives as UTF-8 (ProgramArguments), as UTF-16.
-std::wstring WidePath(const std::string& path) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                        length);
-    return wide;
-}
-
 HANDLE AsHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -27,8 +17,8 @@ HANDLE AsHandle(std::intptr_t handle) {
 // CREATE_NEW makes "is it there?" and "create it" one step of the system, and
 // fails on a link as on any other name that is taken.
 HANDLE CreateNew(const std::string& path) {
-    return CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -45,7 +35,7 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
         return RecordFile(reinterpret_cast<std::intptr_t>(file), path, path);
     }
     // Only a file is replaced, never a folder.
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return CreateError{false, SystemErrorText(ERROR_DIRECTORY)};
@@ -104,7 +94,7 @@ std::optional<std::string> RecordFile::Commit() {
         return std::nullopt;
     }
     // A rename: a link at m_path is replaced itself, never the file it points to.
-    if (!MoveFileExW(WidePath(m_writtenPath).c_str(), WidePath(m_path).c_str(),
+    if (!MoveFileExW(WideFromUtf8(m_writtenPath).c_str(), WideFromUtf8(m_path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return SystemErrorText(GetLastError());
     }
@@ -115,6 +105,6 @@ std::optional<std::string> RecordFile::Commit() {
 void RecordFile::Abandon() {
     m_handle.Reset();
     if (m_writtenPath != m_path) {
-        DeleteFileW(WidePath(m_writtenPath).c_str());
+        DeleteFileW(WideFromUtf8(m_writtenPath).c_str());
     }
 }

@@ -10,13 +10,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
+#include "base/ipv4_text.h"
 
-std::array<std::uint8_t, 4> AddressBytes(const in_addr& address) {
-    std::array<std::uint8_t, 4> bytes{};
-    std::memcpy(bytes.data(), &address.s_addr, bytes.size());  // network order, as on the wire
-    return bytes;
-}
+namespace {
 
 // A datagram to the IPv6 socket: only its sender and size matter.
 std::optional<ReceivedDatagram> ReceiveIPv6(int descriptor, std::span<std::byte> buffer) {
@@ -120,7 +116,7 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         return std::nullopt;
     }
 
-    ReceivedDatagram datagram{AddressBytes(sender.sin_addr),
+    ReceivedDatagram datagram{IPv4Octets(sender.sin_addr),
                               ntohs(sender.sin_port),
                               {},
                               static_cast<std::size_t>(length),
@@ -130,7 +126,7 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
             in_pktinfo info{};
             std::memcpy(&info, CMSG_DATA(header), sizeof info);
-            datagram.destination = AddressBytes(info.ipi_addr);
+            datagram.destination = IPv4Octets(info.ipi_addr);
         } else if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_TIMESTAMP) {
             timeval stamp{};
             std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);

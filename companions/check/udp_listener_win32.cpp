@@ -10,21 +10,16 @@
 #include <memory>
 #include <utility>
 
+#include "base/ipv4_text.h"
+#include "base/windows_sockets_win32.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/console_interrupt_win32.h"
 #include "companions/common/wide_text_win32.h"
-#include "companions/common/windows_sockets_win32.h"
 
 namespace {
 
 SOCKET Native(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
-}
-
-std::array<std::uint8_t, 4> AddressBytes(const IN_ADDR& address) {
-    std::array<std::uint8_t, 4> bytes{};
-    std::memcpy(bytes.data(), &address.s_addr, bytes.size());  // network order, as on the wire
-    return bytes;
 }
 
 // WSARecvMsg is an extension of the sockets provider, reached through the socket;
@@ -123,7 +118,7 @@ int ReceiveOnce(SOCKET socket, WSABUF& data, sockaddr_in& sender, DWORD& length,
         if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
             IN_PKTINFO info{};
             std::memcpy(&info, WSA_CMSG_DATA(header), sizeof info);
-            destination = AddressBytes(info.ipi_addr);
+            destination = IPv4Octets(info.ipi_addr);
         }
     }
     return status;
@@ -143,7 +138,7 @@ std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte>
         }
         length = data.len;
     }
-    datagram.source = AddressBytes(sender.sin_addr);
+    datagram.source = IPv4Octets(sender.sin_addr);
     datagram.sourcePort = ntohs(sender.sin_port);
     datagram.size = length;
     // The system gives no arrival time here: the moment it was taken stands for it.
@@ -154,8 +149,8 @@ std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte>
 }  // namespace
 
 std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
-    if (auto error = StartWindowsSockets()) {
-        return OpenError{Failure::Other, std::move(*error)};
+    if (const std::uint32_t error = StartWindowsSockets(2, 2); error != 0) {
+        return OpenError{Failure::Other, "cannot start Windows Sockets: " + SystemErrorText(error)};
     }
     const SOCKET socket =
         WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);

@@ -2,14 +2,10 @@
 
 #include <charconv>
 
+#include "base/ipv4_text.h"
+
 std::string IPv4Text(const std::array<std::uint8_t, 4>& address) {
-    std::string text;
-    for (const std::uint8_t octet : address) {
-        std::array<char, 4> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), octet).ptr;
-        text.append(text.empty() ? "" : ".").append(digits.data(), end);
-    }
-    return text;
+    return std::string(DottedIPv4(address).View());
 }
 
 std::string IPv6Text(const std::array<std::uint8_t, 16>& address) {

@@ -25,6 +25,27 @@ struct KnownOption {
     std::string_view description = {};
 };
 
+// An option that takes no value and only switches one member of a program's
+// options on (--help, --force).
+template <typename Id, typename Options>
+struct FlagOption {
+    Id id;
+    bool Options::*flag;
+};
+
+// Switches on the member that `id` stands for among `flags`; false when `id` is none
+// of them.
+template <typename Id, typename Options>
+bool SetFlag(Options& options, std::span<const FlagOption<Id, Options>> flags, Id id) {
+    for (const FlagOption<Id, Options>& candidate : flags) {
+        if (candidate.id == id) {
+            options.*candidate.flag = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 // `text` in single quotes, for messages.
 std::string Quoted(std::string_view text);
 

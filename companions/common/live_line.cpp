@@ -13,6 +13,12 @@ bool LiveLine::Show(const std::string& text) {
     return std::fflush(m_stream) == 0 && std::ferror(m_stream) == 0;
 }
 
+void LiveLine::Leave(const std::string& text) {
+    std::fprintf(m_stream, m_live ? "\r%s\033[K\n" : "%s\n", text.c_str());
+    std::fflush(m_stream);
+    m_shown.clear();
+}
+
 void LiveLine::Clear() {
     if (m_live && !m_shown.empty()) {
         std::fputs("\r\033[K", m_stream);

@@ -18,6 +18,9 @@ public:
     // Takes the live line away, so that what follows starts on a clean line.
     void Clear();
 
+    // Shows `text` for good, in the live line's place: what follows starts below it.
+    void Leave(const std::string& text);
+
 private:
     std::FILE* m_stream;
     bool m_live;

@@ -27,6 +27,27 @@ std::string OutOfRange(std::string_view option, const std::string& low, const st
            std::string(text);
 }
 
+std::string AboveZeroUpTo(std::string_view option, const std::string& high, std::string_view text) {
+    return std::string(option) + " must be above 0 and at most " + high + ", got " +
+           std::string(text);
+}
+
+// The whole of `text` as a finite number, or why not: out of range when it is a
+// number too large or too small to hold.
+std::variant<double, std::string> ParseFinite(std::string_view option, std::string_view text,
+                                              const std::string& outOfRange) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool whole = !text.empty() && end == text.data() + text.size();
+    if (error == std::errc::result_out_of_range && whole) {
+        return outOfRange;
+    }
+    if (error != std::errc{} || !whole || !std::isfinite(value)) {
+        return Invalid(option, text);
+    }
+    return value;
+}
+
 struct Unit {
     std::string_view suffix;
     std::uint64_t bytes;
@@ -40,19 +61,24 @@ constexpr Unit kUnits[] = {
 
 std::variant<double, std::string> ParseDecimalOption(std::string_view option, std::string_view text,
                                                      double low, double high) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool whole = !text.empty() && end == text.data() + text.size();
-    if (error == std::errc::result_out_of_range && whole) {
-        return OutOfRange(option, NumberText(low), NumberText(high), text);
+    const std::string outOfRange = OutOfRange(option, NumberText(low), NumberText(high), text);
+    auto parsed = ParseFinite(option, text, outOfRange);
+    if (const double* value = std::get_if<double>(&parsed);
+        value && (*value < low || *value > high)) {
+        return outOfRange;
     }
-    if (error != std::errc{} || !whole || !std::isfinite(value)) {
-        return Invalid(option, text);
+    return parsed;
+}
+
+std::variant<double, std::string> ParsePositiveDecimalOption(std::string_view option,
+                                                             std::string_view text, double high) {
+    const std::string outOfRange = AboveZeroUpTo(option, NumberText(high), text);
+    auto parsed = ParseFinite(option, text, outOfRange);
+    if (const double* value = std::get_if<double>(&parsed);
+        value && !(*value > 0 && *value <= high)) {
+        return outOfRange;
     }
-    if (value < low || value > high) {
-        return OutOfRange(option, NumberText(low), NumberText(high), text);
-    }
-    return value;
+    return parsed;
 }
 
 std::variant<std::int64_t, std::string> ParseIntegerOption(std::string_view option,

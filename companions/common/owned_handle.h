@@ -28,6 +28,10 @@ public:
     // Closes the handle now rather than when the owner goes.
     void Reset() { Close(); }
 
+    // Gives the handle up unclosed, to a caller that closes it and wants to know how
+    // that went.
+    std::intptr_t Take() { return std::exchange(m_handle, kNone); }
+
 private:
     void Close() {
         if (m_handle != kNone) {

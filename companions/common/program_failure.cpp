@@ -17,10 +17,14 @@ std::string_view ProgramName() {
     return g_programName;
 }
 
-int Fail(std::string_view message, int status) {
+void Tell(std::string_view message) {
     std::fflush(stdout);  // what was printed before comes first on a shared terminal
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(g_programName.size()),
                  g_programName.data(), static_cast<int>(message.size()), message.data());
+}
+
+int Fail(std::string_view message, int status) {
+    Tell(message);
     return status;
 }
 

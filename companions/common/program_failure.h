@@ -11,7 +11,11 @@ inline constexpr int kExitUsage = 2;
 void SetProgramName(std::string_view name);
 std::string_view ProgramName();
 
-// Writes "NAME: message" as one line to standard error and yields `status`.
+// Writes "NAME: message" as one line to standard error, after what standard output
+// holds so far.
+void Tell(std::string_view message);
+
+// Tell, then yields `status`.
 int Fail(std::string_view message, int status);
 
 // Fail for a bad command line: the message, then where to read more.

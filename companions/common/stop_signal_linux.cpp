@@ -8,18 +8,21 @@
 namespace {
 
 std::atomic<bool>* g_stopRequested = nullptr;
+bool g_endOnRepeat = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void RequestStop(int) {
-    if (g_stopRequested != nullptr) {
-        g_stopRequested->store(true);
+extern "C" void RequestStop(int signal) {
+    if (g_stopRequested != nullptr && g_stopRequested->exchange(true) && g_endOnRepeat) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
     }
 }
 
 }  // namespace
 
-void StopOnInterrupt(std::atomic<bool>& stopRequested) {
+void StopOnInterrupt(std::atomic<bool>& stopRequested, RepeatedStop repeated) {
     g_stopRequested = &stopRequested;
+    g_endOnRepeat = repeated == RepeatedStop::EndsProcess;
     // Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
     struct sigaction action = {};
     action.sa_handler = RequestStop;

@@ -12,13 +12,16 @@ namespace {
 
 std::atomic<bool>* g_stopRequested = nullptr;
 HANDLE g_interruptEvent = nullptr;
+bool g_endOnRepeat = false;
 
 // Runs on a thread of its own that the system starts for the console event.
 BOOL WINAPI RequestStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         return FALSE;  // closing the console or logging off: the system's default
     }
-    g_stopRequested->store(true);
+    if (g_stopRequested->exchange(true) && g_endOnRepeat) {
+        return FALSE;  // the system's default: the process ends
+    }
     SetEvent(g_interruptEvent);
     return TRUE;
 }
@@ -29,8 +32,9 @@ void* ConsoleInterruptEvent() {
     return g_interruptEvent;
 }
 
-void StopOnInterrupt(std::atomic<bool>& stopRequested) {
+void StopOnInterrupt(std::atomic<bool>& stopRequested, RepeatedStop repeated) {
     g_stopRequested = &stopRequested;
+    g_endOnRepeat = repeated == RepeatedStop::EndsProcess;
     if (g_interruptEvent == nullptr) {
         // Manual reset: it stays set for every wait after the interruption.
         g_interruptEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -1,9 +1,7 @@
 #include "companions/decode/decode_options.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "companions/common/command_line.h"
+#include "companions/common/number_option.h"
 
 namespace {
 
@@ -77,24 +75,24 @@ Separated Separate(std::span<const std::string_view> arguments) {
     return separated;
 }
 
+constexpr FlagOption<OptionId, DecodeOptions> kFlags[] = {
+    {OptionId::Help, &DecodeOptions::showHelp}, {OptionId::Version, &DecodeOptions::showVersion},
+    {OptionId::Force, &DecodeOptions::force},   {OptionId::AllLengths, &DecodeOptions::allLengths},
+    {OptionId::Raw, &DecodeOptions::raw},
+};
+
 std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<OptionId>& option,
                                  std::string_view value) {
+    if (SetFlag<OptionId, DecodeOptions>(options, kFlags, option.id)) {
+        return std::nullopt;
+    }
     switch (option.id) {
         case OptionId::Help:
-            options.showHelp = true;
-            return std::nullopt;
         case OptionId::Version:
-            options.showVersion = true;
-            return std::nullopt;
         case OptionId::Force:
-            options.force = true;
-            return std::nullopt;
         case OptionId::AllLengths:
-            options.allLengths = true;
-            return std::nullopt;
         case OptionId::Raw:
-            options.raw = true;
-            return std::nullopt;
+            return std::nullopt;  // flags, set above
         case OptionId::Format:
             if (value == "csv") {
                 options.format = OutputFormat::Csv;
@@ -110,17 +108,12 @@ std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<Optio
             }
             options.outputPath = std::string(value);
             return std::nullopt;
-        case OptionId::Port: {
-            unsigned port = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), port);
-            if (error != std::errc{} || end != value.data() + value.size() || port < 1 ||
-                port > 65535) {
+        case OptionId::Port:
+            // One message for every fault: the port's range says what a port is.
+            if (StoreParsed(ParseIntegerOption(option.name, value, 1, 65535), options.port)) {
                 return "--port must be a number from 1 to 65535, got " + Quoted(value);
             }
-            options.port = static_cast<std::uint16_t>(port);
             return std::nullopt;
-        }
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/ipv4_text.h"
 #include "readout/gauge_readout.h"
 #include "readout/readout_units.h"
 #include "resources/main_window_controls.h"
@@ -169,15 +170,9 @@ void DecodedRow::Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicro
 
     begin = Reserve(28);
     Add(CellKind::Number, begin, WriteSeconds(begin, sinceFirstMicroseconds));
-    begin = Reserve(15);
-    char* end = begin;
-    for (std::size_t i = 0; i < datagram.source.size(); ++i) {
-        if (i > 0) {
-            *end++ = '.';
-        }
-        end = std::to_chars(end, end + 3, datagram.source[i]).ptr;
-    }
-    Add(CellKind::Text, begin, end, true);
+    const DottedIPv4 source(datagram.source);
+    begin = Reserve(source.View().size());
+    Add(CellKind::Text, begin, std::copy(source.View().begin(), source.View().end(), begin), true);
     AddInteger(datagram.sourcePort);
     if (layout.withLength) {
         AddInteger(static_cast<std::int64_t>(datagram.length));
@@ -192,8 +187,8 @@ void DecodedRow::Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicro
     }
     AddInteger(packet->Time);
     begin = Reserve(packet->Car.size());
-    end = std::transform(packet->Car.begin(), packet->Car.end(), begin,
-                         [](char16_t c) { return static_cast<char>(c); });
+    char* const end = std::transform(packet->Car.begin(), packet->Car.end(), begin,
+                                     [](char16_t c) { return static_cast<char>(c); });
     Add(CellKind::Text, begin, end);
     AddInteger(packet->Flags);
     AddInteger(packet->Gear);

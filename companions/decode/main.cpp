@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "companions/common/program_arguments.h"
+#include "companions/common/command_line.h"
 #include "companions/common/program_failure.h"
-#include "companions/common/program_version.h"
+#include "companions/common/program_start.h"
 #include "companions/common/terminal_text.h"
 #include "companions/decode/capture_rows.h"
 #include "companions/decode/decode_options.h"
@@ -26,30 +26,15 @@ int FailSafely(std::string_view message, int status) {
     return Fail(EscapeControls(message), status);
 }
 
-std::string Quote(const std::string& text) {
-    return "'" + text + "'";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    SetProgramName(kProgramName);
     PrepareStandardOutput();
-    const std::vector<std::string> given = ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
-    const DecodeOptionsResult parsed = ParseDecodeOptions(arguments);
-    if (const auto* error = std::get_if<DecodeOptionsError>(&parsed)) {
-        return FailUsage(EscapeControls(error->message));
+    const auto start = StartProgram(kProgramName, argc, argv, &ParseDecodeOptions, &DecodeUsage);
+    if (const int* status = std::get_if<int>(&start)) {
+        return *status;
     }
-    const auto& options = std::get<DecodeOptions>(parsed);
-    if (options.showHelp) {
-        std::fputs(DecodeUsage(kProgramName).c_str(), stdout);
-        return kDecodeExitRows;
-    }
-    if (options.showVersion) {
-        std::fputs(VersionText(kProgramName).c_str(), stdout);
-        return kDecodeExitRows;
-    }
+    const auto& options = std::get<DecodeOptions>(start);
 
     // A file that is no capture stops the program before any output is made.
     for (const std::string& capture : options.captures) {
@@ -64,13 +49,13 @@ int main(int argc, char** argv) {
         if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
             return FailSafely(
                 error->exists
-                    ? Quote(*options.outputPath) + " exists; --force replaces it"
-                    : "cannot create " + Quote(*options.outputPath) + ": " + error->message,
+                    ? Quoted(*options.outputPath) + " exists; --force replaces it"
+                    : "cannot create " + Quoted(*options.outputPath) + ": " + error->message,
                 kDecodeExitFailure);
         }
         file.emplace(std::move(std::get<OutputFile>(created)));
     }
-    const std::string target = options.outputPath ? Quote(*options.outputPath) : "the output";
+    const std::string target = options.outputPath ? Quoted(*options.outputPath) : "the output";
     const RowSink sink = [&](std::string_view rows) -> std::optional<std::string> {
         std::optional<std::string> error;
         if (file) {

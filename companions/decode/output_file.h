@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "companions/common/owned_handle.h"
+
 // The file the rows go to. Never written through a link: without `replace` it is
 // created new, and a name already taken (by a file, a link or a folder) is refused;
 // with `replace` the rows go to a new file beside it that takes the name at the end,
@@ -33,9 +35,10 @@ public:
 
 private:
     OutputFile(std::intptr_t handle, std::string path, std::string temporaryPath);
-    void Close();
+    // Closes a handle of this system; defined beside the rest of the class.
+    static void CloseHandleOf(std::intptr_t handle);
 
-    std::intptr_t m_handle;  // a descriptor, or a HANDLE on Windows; -1 once closed
+    OwnedHandle<&OutputFile::CloseHandleOf> m_handle;  // a descriptor, or a HANDLE on Windows
     std::string m_path;
     std::string m_temporaryPath;  // empty when the file was created under its own name
 };

@@ -60,31 +60,26 @@ OutputFile::OutputFile(std::intptr_t handle, std::string path, std::string tempo
     : m_handle(handle), m_path(std::move(path)), m_temporaryPath(std::move(temporaryPath)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)),
+    : m_handle(std::move(other.m_handle)),
       m_path(std::move(other.m_path)),
-      m_temporaryPath(std::move(other.m_temporaryPath)) {
-    other.m_temporaryPath.clear();
-}
+      m_temporaryPath(std::exchange(other.m_temporaryPath, {})) {}
 
 OutputFile::~OutputFile() {
-    Close();
+    m_handle.Reset();
     if (!m_temporaryPath.empty()) {
         unlink(m_temporaryPath.c_str());
     }
 }
 
-void OutputFile::Close() {
-    if (m_handle >= 0) {
-        close(static_cast<int>(m_handle));
-        m_handle = -1;
-    }
+void OutputFile::CloseHandleOf(std::intptr_t handle) {
+    close(static_cast<int>(handle));
 }
 
 std::optional<std::string> OutputFile::Write(std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t got =
-            write(static_cast<int>(m_handle), bytes.data() + written, bytes.size() - written);
+            write(static_cast<int>(m_handle.Get()), bytes.data() + written, bytes.size() - written);
         if (got > 0) {
             written += static_cast<std::size_t>(got);
         } else if (got < 0 && errno != EINTR) {
@@ -97,8 +92,7 @@ std::optional<std::string> OutputFile::Write(std::string_view bytes) {
 }
 
 std::optional<std::string> OutputFile::Finish() {
-    const int descriptor = static_cast<int>(m_handle);
-    m_handle = -1;
+    const int descriptor = static_cast<int>(m_handle.Take());
     if (close(descriptor) != 0) {
         return Reason(errno);
     }

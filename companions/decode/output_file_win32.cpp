@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "companions/common/wide_text_win32.h"
-#include "companions/decode/wide_path_win32.h"
 
 namespace {
 
@@ -60,24 +59,19 @@ OutputFile::OutputFile(std::intptr_t handle, std::string path, std::string tempo
     : m_handle(handle), m_path(std::move(path)), m_temporaryPath(std::move(temporaryPath)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)),
+    : m_handle(std::move(other.m_handle)),
       m_path(std::move(other.m_path)),
-      m_temporaryPath(std::move(other.m_temporaryPath)) {
-    other.m_temporaryPath.clear();
-}
+      m_temporaryPath(std::exchange(other.m_temporaryPath, {})) {}
 
 OutputFile::~OutputFile() {
-    Close();
+    m_handle.Reset();
     if (!m_temporaryPath.empty()) {
         DeleteFileW(WideFromUtf8(m_temporaryPath).c_str());
     }
 }
 
-void OutputFile::Close() {
-    if (m_handle != -1) {
-        CloseHandle(AsHandle(m_handle));
-        m_handle = -1;
-    }
+void OutputFile::CloseHandleOf(std::intptr_t handle) {
+    CloseHandle(AsHandle(handle));
 }
 
 std::optional<std::string> OutputFile::Write(std::string_view bytes) {
@@ -86,7 +80,7 @@ std::optional<std::string> OutputFile::Write(std::string_view bytes) {
         const DWORD piece =
             static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1 << 24));
         DWORD done = 0;
-        if (!WriteFile(AsHandle(m_handle), bytes.data() + written, piece, &done, nullptr)) {
+        if (!WriteFile(AsHandle(m_handle.Get()), bytes.data() + written, piece, &done, nullptr)) {
             return Reason(GetLastError());
         }
         written += done;
@@ -95,8 +89,7 @@ std::optional<std::string> OutputFile::Write(std::string_view bytes) {
 }
 
 std::optional<std::string> OutputFile::Finish() {
-    const HANDLE handle = AsHandle(m_handle);
-    m_handle = -1;
+    const HANDLE handle = AsHandle(m_handle.Take());
     if (!CloseHandle(handle)) {
         return Reason(GetLastError());
     }

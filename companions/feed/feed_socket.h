@@ -9,18 +9,16 @@
 
 #include <netinet/in.h>
 
+#include "companions/common/owned_descriptor.h"
+
 // An IPv4 UDP socket that sends every datagram to one destination.
 class FeedSocket {
 public:
     // Resolves `host` (a name or a dotted address) to its first IPv4 address and
-    // opens the socket; on failure yields a one-line message.
+    // opens the socket; on failure yields a one-line message. A host that is IPv6
+    // only is refused with the address to aim at instead, as the window listens on
+    // IPv4 only.
     static std::variant<FeedSocket, std::string> Open(const std::string& host, std::uint16_t port);
-
-    FeedSocket(FeedSocket&& other) noexcept;
-    FeedSocket& operator=(FeedSocket&& other) noexcept;
-    FeedSocket(const FeedSocket&) = delete;
-    FeedSocket& operator=(const FeedSocket&) = delete;
-    ~FeedSocket();
 
     // Sends one datagram, all of it or nothing; yields a message when the system refuses.
     std::optional<std::string> Send(std::span<const std::byte> datagram) const;
@@ -29,8 +27,8 @@ public:
     std::string DestinationText() const;
 
 private:
-    FeedSocket(int descriptor, const sockaddr_in& destination);
+    FeedSocket(OwnedDescriptor descriptor, const sockaddr_in& destination);
 
-    int m_descriptor = -1;
+    OwnedDescriptor m_descriptor;
     sockaddr_in m_destination{};
 };

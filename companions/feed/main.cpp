@@ -1,7 +1,6 @@
 // dashmere-feed: sends synthetic dashboard datagrams, to try the window out, to
 // give the tests a real sender and the benchmarks a load; or replays a capture.
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,8 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include <unistd.h>
-
+#include "companions/common/live_line.h"
+#include "companions/common/program_failure.h"
+#include "companions/common/program_start.h"
+#include "companions/common/stop_signal.h"
 #include "companions/feed/feed_loop.h"
 #include "companions/feed/feed_options.h"
 #include "companions/feed/feed_socket.h"
@@ -22,72 +23,31 @@ namespace {
 
 constexpr std::string_view kProgramName = "dashmere-feed";
 constexpr int kExitSendFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kExitCaptureUnreadable = 2;
 
 std::atomic<bool> g_stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-// A second signal ends the program at once: a replay reading a pipe that has
-// nothing to give waits in a read the first one does not cut short.
-extern "C" void RequestStop(int signal) {
-    if (g_stopRequested.exchange(true)) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
-}
-
-// Without SA_RESTART, so that a signal cuts the wait for the next datagram short.
-void StopOnSignals() {
-    struct sigaction action = {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// One line on standard error, prefixed with the program's name.
-void Tell(std::string_view message) {
-    std::fprintf(stderr, "%s: %.*s\n", kProgramName.data(), static_cast<int>(message.size()),
-                 message.data());
-}
-
-int Fail(std::string_view message, int status) {
-    Tell(message);
-    return status;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const FeedOptionsResult parsed = ParseFeedOptions(arguments);
-    if (const auto* error = std::get_if<FeedOptionsError>(&parsed)) {
-        return Fail(error->message + " (see --help)", kExitUsage);
+    const auto start = StartProgram(kProgramName, argc, argv, &ParseFeedOptions, &FeedUsage);
+    if (const int* status = std::get_if<int>(&start)) {
+        return *status;
     }
-    const auto& options = std::get<FeedOptions>(parsed);
-    if (options.showHelp) {
-        std::fputs(FeedUsage(kProgramName).c_str(), stdout);
-        return 0;
-    }
-    if (options.showVersion) {
-        std::printf("%s %s\n", kProgramName.data(), DASHMERE_VERSION);
-        return 0;
-    }
+    const auto& options = std::get<FeedOptions>(start);
 
     // Before a capture is read: reading one can take a while, and may be cut short.
-    StopOnSignals();
-    const bool onTerminal = isatty(STDOUT_FILENO) == 1;
+    // A second signal ends the program at once: a replay reading a pipe that has
+    // nothing to give waits in a read the first one does not cut short.
+    StopOnInterrupt(g_stopRequested, RepeatedStop::EndsProcess);
+    LiveLine progressLine(stdout, IsTerminal(stdout));
     std::unique_ptr<FeedSource> source;
     ReplaySource* replay = nullptr;
     if (options.replay) {
         // Said while the progress line is shown: it is cleared first, and drawn
         // again at its next update.
-        const auto notice = [&options, onTerminal](const std::string& line) {
-            if (onTerminal) {
-                std::fputs("\r\033[K", stdout);
-                std::fflush(stdout);
-            }
+        const auto notice = [&options, &progressLine](const std::string& line) {
+            progressLine.Clear();
             Tell(*options.replay + ": " + line);
         };
         auto opened = OpenReplay(*options.replay, options.capturePort,
@@ -115,18 +75,16 @@ int main(int argc, char** argv) {
         return socket.Send(datagram);
     };
     ProgressSink showProgress;
-    if (onTerminal) {
-        showProgress = [](const FeedProgress& progress) {
-            // Back to the line's start, then clear what a longer line left behind.
-            std::printf("\r%s\033[K", FormatProgressLine(progress).c_str());
-            std::fflush(stdout);
+    if (progressLine.Live()) {
+        showProgress = [&progressLine](const FeedProgress& progress) {
+            progressLine.Show(FormatProgressLine(progress));
         };
     }
 
     const FeedOutcome outcome =
         RunFeed(*source, {options.count, options.duration}, send, showProgress, g_stopRequested);
-    if (onTerminal) {
-        std::printf("\r%s\033[K\n", FormatFinalLine(outcome.progress).c_str());
+    if (progressLine.Live()) {
+        progressLine.Leave(FormatFinalLine(outcome.progress));
     }
     if (outcome.error) {
         return Fail(*outcome.error, kExitSendFailed);

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <type_traits>
+
+#include "base/ipv4_text.h"
 
 // The dotted decimal text of an IPv4 address, "a.b.c.d", octets in network order.
 // Written into `text`, whose storage is kept: the receiver writes its sender's
@@ -14,8 +14,5 @@ void WriteDottedText(const std::array<std::uint8_t, 4>& octets, std::u16string& 
 // The same from the system's own address structure: its four bytes, in network order.
 template <typename SystemAddress>
 void WriteDottedText(const SystemAddress& address, std::u16string& text) {
-    static_assert(sizeof(SystemAddress) == 4 && std::is_trivially_copyable_v<SystemAddress>);
-    std::array<std::uint8_t, 4> octets{};
-    std::memcpy(octets.data(), &address, octets.size());
-    WriteDottedText(octets, text);
+    WriteDottedText(IPv4Octets(address), text);
 }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/little_endian.h"
+#include "base/byte_order.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ std::optional<IconImage> ReadImage(std::span<const std::byte> image) {
     if (image.size() < kInfoHeaderSize) {
         return std::nullopt;
     }
-    const auto headerSize = ReadLittleEndian<std::uint32_t>(image, 0);
-    const auto width = ReadLittleEndian<std::int32_t>(image, 4);
-    const auto doubledHeight = ReadLittleEndian<std::int32_t>(image, 8);  // colours, then mask
-    const auto bitsPerPixel = ReadLittleEndian<std::uint16_t>(image, 14);
-    const auto compression = ReadLittleEndian<std::uint32_t>(image, 16);
+    const auto headerSize = LoadLittleEndianAt<std::uint32_t>(image, 0);
+    const auto width = LoadLittleEndianAt<std::int32_t>(image, 4);
+    const auto doubledHeight = LoadLittleEndianAt<std::int32_t>(image, 8);  // colours, then mask
+    const auto bitsPerPixel = LoadLittleEndianAt<std::uint16_t>(image, 14);
+    const auto compression = LoadLittleEndianAt<std::uint32_t>(image, 16);
     if (!headerSize || *headerSize != kInfoHeaderSize || !width || !doubledHeight ||
         !bitsPerPixel || *bitsPerPixel != 32 || !compression || *compression != kUncompressed) {
         return std::nullopt;
@@ -46,8 +46,8 @@ std::optional<IconImage> ReadImage(std::span<const std::byte> image) {
         const std::size_t fromBottom = rows - 1 - row;  // rows are stored bottom up
         for (std::size_t column = 0; column < columns; ++column) {
             // Blue, green, red, alpha in memory: 0xAARRGGBB read as little-endian.
-            const std::uint32_t pixel =
-                *ReadLittleEndian<std::uint32_t>(colours, fromBottom * colourRowBytes + column * 4);
+            const std::uint32_t pixel = *LoadLittleEndianAt<std::uint32_t>(
+                colours, fromBottom * colourRowBytes + column * 4);
             anyAlpha = anyAlpha || (pixel >> 24) != 0;
             result.pixels[row * columns + column] = pixel;
         }
@@ -72,16 +72,16 @@ std::optional<IconImage> ReadImage(std::span<const std::byte> image) {
 
 std::vector<IconImage> ReadIconFile(std::span<const std::byte> file) {
     std::vector<IconImage> images;
-    const auto reserved = ReadLittleEndian<std::uint16_t>(file, 0);
-    const auto type = ReadLittleEndian<std::uint16_t>(file, 2);
-    const auto count = ReadLittleEndian<std::uint16_t>(file, 4);
+    const auto reserved = LoadLittleEndianAt<std::uint16_t>(file, 0);
+    const auto type = LoadLittleEndianAt<std::uint16_t>(file, 2);
+    const auto count = LoadLittleEndianAt<std::uint16_t>(file, 4);
     if (!reserved || *reserved != 0 || !type || *type != 1 || !count) {
         return images;
     }
     for (std::size_t entry = 0; entry < *count; ++entry) {
         const std::size_t at = kDirectorySize + entry * kEntrySize;
-        const auto size = ReadLittleEndian<std::uint32_t>(file, at + 8);
-        const auto offset = ReadLittleEndian<std::uint32_t>(file, at + 12);
+        const auto size = LoadLittleEndianAt<std::uint32_t>(file, at + 8);
+        const auto offset = LoadLittleEndianAt<std::uint32_t>(file, at + 12);
         if (!size || !offset || *offset > file.size() || file.size() - *offset < *size) {
             break;
         }

@@ -1,7 +1,7 @@
+#include "base/windows_sockets_win32.h"
 #include "platform/common/layer_internal.h"
 #include "platform/resource_table.h"
 #include "platform/win32/native_window.h"
-#include "platform/win32/socket_startup.h"
 #include "platform/win_app.h"
 #include "platform/wnd.h"
 
@@ -14,7 +14,7 @@ HICON CWinApp::LoadIcon(UINT id) const {
 }
 
 bool StartSocketLayer() {
-    return StartWindowsSockets11();
+    return StartWindowsSockets(1, 1) == 0;
 }
 
 int ShowLayerMessageBox(const CWnd* owner, std::u16string_view text, std::u16string_view caption,

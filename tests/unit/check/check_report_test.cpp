@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/check/local_addresses.h"
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
 #include "tests/support/text_lines.h"
@@ -536,6 +537,21 @@ TEST(FormatPortHeld, OnWindowsPointsAtTheSystemsToolForAnUnnamedHolder) {
     EXPECT_EQ(lines[0], "UDP port 40000 is held by a process the system does not name.");
     EXPECT_TRUE(lines[1].starts_with("`netstat -a -n -o -p UDP`")) << lines[1];
     EXPECT_FALSE(Contains(lines[1], "root"));
+}
+
+// The addresses the checklist offers: each once, in the order found, and none that
+// only this machine itself can reach.
+TEST(AddReachableAddress, KeepsEachOtherAddressOnceAndNoLoopback) {
+    std::vector<std::string> addresses;
+    for (const std::array<std::uint8_t, 4> octets : {std::array<std::uint8_t, 4>{192, 168, 1, 5},
+                                                     {127, 0, 0, 1},
+                                                     {10, 0, 0, 7},
+                                                     {192, 168, 1, 5},
+                                                     {127, 1, 2, 3},
+                                                     {128, 0, 0, 1}}) {
+        AddReachableAddress(addresses, octets);
+    }
+    EXPECT_EQ(addresses, (std::vector<std::string>{"192.168.1.5", "10.0.0.7", "128.0.0.1"}));
 }
 
 }  // namespace

@@ -43,4 +43,24 @@ TEST(LiveLine, WritesEveryTextOnALineOfItsOwnElsewhere) {
     EXPECT_EQ(Written(file.get()), "1 s\n1 s\n");
 }
 
+// The text left behind ends its line, and the line after it starts afresh: the
+// same text again is shown again.
+TEST(LiveLine, LeavesTheLastTextOnALineOfItsOwn) {
+    struct Case {
+        bool live;
+        const char* written;
+    };
+    for (const Case& c :
+         {Case{true, "\r1 s\033[K\rdone\033[K\n\r1 s\033[K"}, Case{false, "1 s\ndone\n1 s\n"}}) {
+        SCOPED_TRACE(c.live);
+        const std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+        ASSERT_TRUE(file);
+        LiveLine line(file.get(), c.live);
+        EXPECT_TRUE(line.Show("1 s"));
+        line.Leave("done");
+        EXPECT_TRUE(line.Show("1 s"));
+        EXPECT_EQ(Written(file.get()), c.written);
+    }
+}
+
 }  // namespace

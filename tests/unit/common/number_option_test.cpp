@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -12,6 +13,16 @@ struct DecimalCase {
     double value;         // when accepted
     std::string message;  // empty: accepted
 };
+
+void ExpectParsed(const std::variant<double, std::string>& parsed, const DecimalCase& c) {
+    if (c.message.empty()) {
+        ASSERT_TRUE(std::holds_alternative<double>(parsed));
+        EXPECT_EQ(std::get<double>(parsed), c.value);
+    } else {
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_EQ(std::get<std::string>(parsed), c.message);
+    }
+}
 
 TEST(ParseDecimalOption, AcceptsTheRangeAndNamesTheOptionOtherwise) {
     const DecimalCase cases[] = {
@@ -28,14 +39,25 @@ TEST(ParseDecimalOption, AcceptsTheRangeAndNamesTheOptionOtherwise) {
     };
     for (const DecimalCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto parsed = ParseDecimalOption("--seconds", c.text, 0, 1e7);
-        if (c.message.empty()) {
-            ASSERT_TRUE(std::holds_alternative<double>(parsed));
-            EXPECT_EQ(std::get<double>(parsed), c.value);
-        } else {
-            ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-            EXPECT_EQ(std::get<std::string>(parsed), c.message);
-        }
+        ExpectParsed(ParseDecimalOption("--seconds", c.text, 0, 1e7), c);
+    }
+}
+
+// Zero is refused, and so is a value too small to hold, which reads as zero.
+TEST(ParsePositiveDecimalOption, AcceptsAboveZeroUpToTheHighest) {
+    const DecimalCase cases[] = {
+        {"0.001", 0.001, ""},
+        {"100000", 1e5, ""},
+        {"0", 0, "--rate must be above 0 and at most 100000, got 0"},
+        {"-0", 0, "--rate must be above 0 and at most 100000, got -0"},
+        {"1e-999", 0, "--rate must be above 0 and at most 100000, got 1e-999"},
+        {"100000.5", 0, "--rate must be above 0 and at most 100000, got 100000.5"},
+        {"1e999", 0, "--rate must be above 0 and at most 100000, got 1e999"},
+        {"fast", 0, "invalid number 'fast' for --rate"},
+    };
+    for (const DecimalCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectParsed(ParsePositiveDecimalOption("--rate", c.text, 1e5), c);
     }
 }
 

@@ -22,6 +22,23 @@ TEST(StopOnInterrupt, SetsTheFlagForEachStopSignal) {
     }
 }
 
+// Where asked for, a second signal ends the process by that signal; by default it
+// only asks again.
+TEST(StopOnInterruptDeathTest, EndsTheProcessOnTheSecondSignalWhereAskedFor) {
+    const auto twoSignals = [](RepeatedStop repeated) {
+        std::atomic<bool> stopRequested{false};
+        StopOnInterrupt(stopRequested, repeated);
+        std::raise(SIGTERM);
+        if (!stopRequested.load()) {
+            _exit(3);
+        }
+        std::raise(SIGTERM);
+        _exit(0);
+    };
+    EXPECT_EXIT(twoSignals(RepeatedStop::EndsProcess), testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(twoSignals(RepeatedStop::SameAsFirst), testing::ExitedWithCode(0), "");
+}
+
 // A pipe whose reader has gone: the write fails instead of ending the process, and
 // is told apart from other failures.
 TEST(OutputClosed, TellsAPipeWhoseReaderWentAway) {
