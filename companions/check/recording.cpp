@@ -9,15 +9,15 @@
 
 std::variant<Recording, std::string> Recording::Start(const std::string& path, bool replace,
                                                       std::uint64_t limit) {
-    auto created = RecordFile::Create(
-        path, replace ? RecordFile::Existing::Replace : RecordFile::Existing::Refuse);
-    if (const auto* error = std::get_if<RecordFile::CreateError>(&created)) {
+    auto created = OutputFile::Create(
+        path, replace ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse);
+    if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
         if (error->exists) {
             return Quoted(path) + " exists; --force replaces it";
         }
         return "cannot create " + Quoted(path) + ": " + error->message;
     }
-    auto& file = std::get<RecordFile>(created);
+    auto& file = std::get<OutputFile>(created);
     if (const auto error = file.Append(PcapFileHeader())) {
         file.Abandon();
         return "cannot write " + Quoted(path) + ": " + *error;
@@ -25,7 +25,7 @@ std::variant<Recording, std::string> Recording::Start(const std::string& path, b
     return Recording(std::move(file), path, replace, limit);
 }
 
-Recording::Recording(RecordFile file, std::string path, bool replace, std::uint64_t limit)
+Recording::Recording(OutputFile file, std::string path, bool replace, std::uint64_t limit)
     : m_file(std::move(file)), m_path(std::move(path)), m_replace(replace), m_limit(limit) {}
 
 std::optional<std::string> Recording::Keep(const ReceivedDatagram& datagram,

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "companions/check/check_report.h"
-#include "companions/check/record_file.h"
 #include "companions/check/udp_listener.h"
+#include "companions/common/output_file.h"
 
 // The --record capture of one run: a classic pcap file that stops growing at its
 // size limit, and that is put in its place (or, with nothing recorded over an
@@ -29,9 +29,9 @@ public:
     std::pair<RecordingSummary, std::optional<std::string>> Finish();
 
 private:
-    Recording(RecordFile file, std::string path, bool replace, std::uint64_t limit);
+    Recording(OutputFile file, std::string path, bool replace, std::uint64_t limit);
 
-    RecordFile m_file;
+    OutputFile m_file;
     std::string m_path;
     bool m_replace;
     std::uint64_t m_limit;

@@ -1,14 +1,9 @@
 #pragma once
 
-// For the Windows side, beside the interfaces as first agreed:
-// - record_file.h is a fifth platform interface (RecordFile, below the four others
-//   in this folder): creating the --record file without replacing an existing one
-//   is a property of the system's open call, and so is cutting a file back after a
-//   short write. record_file_win32.cpp is its Windows implementation
-//   (CreateFileW with CREATE_NEW or CREATE_ALWAYS, SetEndOfFile).
-// - ReceivedDatagram::received is the time the datagram arrived at the socket where
-//   the system says so (Linux: SO_TIMESTAMP), so that datagrams still queued when
-//   the run stops are not stamped with the moment they were read.
+// The sockets dashmere-check listens on. ReceivedDatagram::received is the time the
+// datagram arrived at the socket where the system says so (Linux: SO_TIMESTAMP), so
+// that datagrams still queued when the run stops are not stamped with the moment
+// they were read.
 
 #include <array>
 #include <chrono>

@@ -1,19 +1,20 @@
 // dashmere-decode: the dashboard datagrams of captures as rows of CSV or JSON Lines.
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "companions/common/command_line.h"
+#include "companions/common/output_file.h"
 #include "companions/common/program_failure.h"
 #include "companions/common/program_start.h"
 #include "companions/common/terminal_text.h"
 #include "companions/decode/capture_rows.h"
 #include "companions/decode/decode_options.h"
 #include "companions/decode/decode_status.h"
-#include "companions/decode/output_file.h"
 #include "companions/decode/standard_output.h"
 
 namespace {
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
 
     std::optional<OutputFile> file;
     if (options.outputPath) {
-        auto created = OutputFile::Create(*options.outputPath, options.force);
+        auto created =
+            OutputFile::Create(*options.outputPath, options.force ? OutputFile::Existing::Replace
+                                                                  : OutputFile::Existing::Refuse);
         if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
             return FailSafely(
                 error->exists
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     const RowSink sink = [&](std::string_view rows) -> std::optional<std::string> {
         std::optional<std::string> error;
         if (file) {
-            error = file->Write(rows);
+            error = file->Append(std::as_bytes(std::span(rows.data(), rows.size())));
         } else if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size()) {
             error = "the output is closed or full";
         }
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
         fault = std::move(outcome.failure);
     }
     if (!fault && file) {
-        if (auto error = file->Finish()) {
+        if (auto error = file->Commit()) {
             fault = "cannot write " + target + ": " + *error;
         }
     }

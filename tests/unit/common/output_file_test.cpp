@@ -1,4 +1,4 @@
-#include "companions/check/record_file.h"
+#include "companions/common/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ std::string Contents(const fs::path& path) {
     return text;
 }
 
-class RecordFileTest : public testing::Test {
+class OutputFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dashmere-check-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "dashmere-output-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
     }
@@ -41,29 +41,49 @@ protected:
     fs::path m_folder;
 };
 
-TEST_F(RecordFileTest, AppendsWholePieces) {
+TEST_F(OutputFileTest, AppendsWholePieces) {
     const fs::path path = m_folder / "run.pcap";
-    auto created = RecordFile::Create(path.string(), RecordFile::Existing::Refuse);
-    ASSERT_TRUE(std::holds_alternative<RecordFile>(created));
-    auto& file = std::get<RecordFile>(created);
+    auto created = OutputFile::Create(path.string(), OutputFile::Existing::Refuse);
+    ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+    auto& file = std::get<OutputFile>(created);
     EXPECT_FALSE(file.Append(AsBytes("header.")).has_value());
     EXPECT_FALSE(file.Append(AsBytes("record")).has_value());
     EXPECT_EQ(file.Size(), 13u);
     EXPECT_EQ(Contents(path), "header.record");
 }
 
-TEST_F(RecordFileTest, LeavesAnExistingFileAloneUnlessToldToReplaceIt) {
-    const fs::path path = m_folder / "run.pcap";
-    Write(path, "earlier capture");
-    auto refused = RecordFile::Create(path.string(), RecordFile::Existing::Refuse);
-    ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(refused));
-    EXPECT_TRUE(std::get<RecordFile::CreateError>(refused).exists);
-    EXPECT_EQ(Contents(path), "earlier capture");
+// Without Existing::Replace any name that is taken is refused, a link to nothing
+// included, and nothing is made through it.
+TEST_F(OutputFileTest, LeavesAnyTakenNameAloneUnlessToldToReplaceIt) {
+    Write(m_folder / "kept", "earlier capture");
+    fs::create_symlink(m_folder / "kept", m_folder / "link");
+    fs::create_symlink(m_folder / "nothing", m_folder / "dangling");
+    for (const char* name : {"kept", "link", "dangling"}) {
+        SCOPED_TRACE(name);
+        auto refused = OutputFile::Create((m_folder / name).string(), OutputFile::Existing::Refuse);
+        ASSERT_TRUE(std::holds_alternative<OutputFile::CreateError>(refused));
+        EXPECT_TRUE(std::get<OutputFile::CreateError>(refused).exists);
+    }
+    EXPECT_EQ(Contents(m_folder / "kept"), "earlier capture");
+    EXPECT_FALSE(fs::exists(m_folder / "nothing"));
+}
+
+// A program that ends on a failure without settling its file leaves the old one.
+TEST_F(OutputFileTest, AReplacementNeitherCommittedNorAbandonedIsTakenAway) {
+    const fs::path path = m_folder / "rows.csv";
+    Write(path, "earlier rows");
+    {
+        auto created = OutputFile::Create(path.string(), OutputFile::Existing::Replace);
+        ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+        EXPECT_FALSE(std::get<OutputFile>(created).Append(AsBytes("partial")).has_value());
+    }
+    EXPECT_EQ(Contents(path), "earlier rows");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
 }
 
 // Replacing writes beside the file and renames at the end: until then, and when
 // the new file is abandoned, the old one is whole; a link there is replaced itself.
-TEST_F(RecordFileTest, ReplacesOnlyOnCommitAndNeverThroughALink) {
+TEST_F(OutputFileTest, ReplacesOnlyOnCommitAndNeverThroughALink) {
     struct Case {
         const char* name;
         bool link;    // the path is a link to a file elsewhere
@@ -85,9 +105,9 @@ TEST_F(RecordFileTest, ReplacesOnlyOnCommitAndNeverThroughALink) {
         if (c.link) {
             fs::create_symlink(target, path);
         }
-        auto created = RecordFile::Create(path.string(), RecordFile::Existing::Replace);
-        ASSERT_TRUE(std::holds_alternative<RecordFile>(created));
-        auto& file = std::get<RecordFile>(created);
+        auto created = OutputFile::Create(path.string(), OutputFile::Existing::Replace);
+        ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+        auto& file = std::get<OutputFile>(created);
         EXPECT_FALSE(file.Append(AsBytes("new")).has_value());
         EXPECT_EQ(Contents(path), "earlier capture");
         EXPECT_NE(file.WrittenPath(), path.string());
@@ -109,19 +129,8 @@ TEST_F(RecordFileTest, ReplacesOnlyOnCommitAndNeverThroughALink) {
     }
 }
 
-// A link put where the file is to be created must not lead the recording elsewhere.
-TEST_F(RecordFileTest, DoesNotFollowALinkInTheFilesPlaceWhenCreatingIt) {
-    const fs::path target = m_folder / "elsewhere";
-    const fs::path path = m_folder / "run.pcap";
-    fs::create_symlink(target, path);
-    const auto created = RecordFile::Create(path.string(), RecordFile::Existing::Refuse);
-    ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(created));
-    EXPECT_TRUE(std::get<RecordFile::CreateError>(created).exists);
-    EXPECT_FALSE(fs::exists(target));
-}
-
 // A rename would put a regular file where a device, a pipe or a folder was.
-TEST_F(RecordFileTest, ReplacesOnlyAFileOrALink) {
+TEST_F(OutputFileTest, ReplacesOnlyAFileOrALink) {
     const fs::path pipe = m_folder / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const fs::path folder = m_folder / "folder";
@@ -138,19 +147,19 @@ TEST_F(RecordFileTest, ReplacesOnlyAFileOrALink) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
         const auto status = fs::symlink_status(c.path).type();
-        const auto created = RecordFile::Create(c.path.string(), RecordFile::Existing::Replace);
-        ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(created));
-        EXPECT_EQ(std::get<RecordFile::CreateError>(created).message, c.message);
+        const auto created = OutputFile::Create(c.path.string(), OutputFile::Existing::Replace);
+        ASSERT_TRUE(std::holds_alternative<OutputFile::CreateError>(created));
+        EXPECT_EQ(std::get<OutputFile::CreateError>(created).message, c.message);
         EXPECT_EQ(fs::symlink_status(c.path).type(), status);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
 }
 
-TEST_F(RecordFileTest, SaysWhyAFileCannotBeCreated) {
-    const auto created = RecordFile::Create((m_folder / "no such folder" / "run.pcap").string(),
-                                            RecordFile::Existing::Replace);
-    ASSERT_TRUE(std::holds_alternative<RecordFile::CreateError>(created));
-    const auto& error = std::get<RecordFile::CreateError>(created);
+TEST_F(OutputFileTest, SaysWhyAFileCannotBeCreated) {
+    const auto created = OutputFile::Create((m_folder / "no such folder" / "run.pcap").string(),
+                                            OutputFile::Existing::Replace);
+    ASSERT_TRUE(std::holds_alternative<OutputFile::CreateError>(created));
+    const auto& error = std::get<OutputFile::CreateError>(created);
     EXPECT_FALSE(error.exists);
     EXPECT_EQ(error.message, "No such file or directory");
 }

@@ -9,15 +9,15 @@
 
 #include "companions/common/owned_handle.h"
 
-// A file that grows by whole pieces: a piece that cannot be written completely is
-// taken out again, so the file always ends where a piece ended.
+// A file a companion writes, which grows by whole pieces: a piece that cannot be
+// written completely is taken out again, so the file always ends where a piece ended.
 //
 // Nothing is ever opened through a link. A new file is created exclusively at
 // `path` (Existing::Refuse), or, to replace what is there (Existing::Replace),
 // beside it under a name of its own, and renamed over `path` only by Commit: until
 // then the file at `path` stays as it was, and a link there is replaced, never
-// followed.
-class RecordFile {
+// followed. A file neither committed nor abandoned is abandoned when it goes.
+class OutputFile {
 public:
     enum class Existing { Refuse, Replace };
 
@@ -26,13 +26,17 @@ public:
         std::string message;  // the system's reason, one line
     };
 
-    static std::variant<RecordFile, CreateError> Create(const std::string& path, Existing existing);
+    static std::variant<OutputFile, CreateError> Create(const std::string& path, Existing existing);
 
-    RecordFile(RecordFile&& other) noexcept = default;
-    RecordFile& operator=(RecordFile&& other) noexcept = default;
-    RecordFile(const RecordFile&) = delete;
-    RecordFile& operator=(const RecordFile&) = delete;
-    ~RecordFile() = default;
+    OutputFile(OutputFile&& other) noexcept = default;
+    OutputFile& operator=(OutputFile&& other) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() {
+        if (m_handle.Get() != Handle::kNone) {
+            Abandon();
+        }
+    }
 
     // Appends all of `piece`, or yields the system's reason and leaves the file as
     // it was before the call.
@@ -41,7 +45,7 @@ public:
     std::uint64_t Size() const { return m_size; }
 
     // Closes the file and puts it at `path`; none, or the reason it stays where it
-    // was written (WrittenPath).
+    // was written (WrittenPath): the system could not close or rename it.
     std::optional<std::string> Commit();
 
     // Closes the file; one written beside `path` is removed, so `path` stays as it was.
@@ -51,11 +55,12 @@ public:
     const std::string& WrittenPath() const { return m_writtenPath; }
 
 private:
-    RecordFile(std::intptr_t handle, std::string path, std::string writtenPath);
+    OutputFile(std::intptr_t handle, std::string path, std::string writtenPath);
     // Closes a handle of this system; defined beside the rest of the class.
     static void CloseHandleOf(std::intptr_t handle);
 
-    OwnedHandle<&RecordFile::CloseHandleOf> m_handle;  // a descriptor, or a HANDLE on Windows
+    using Handle = OwnedHandle<&OutputFile::CloseHandleOf>;
+    Handle m_handle;  // a descriptor, or a HANDLE on Windows; closed once settled
     std::string m_path;
     std::string m_writtenPath;  // m_path, or the new file beside it
     std::uint64_t m_size = 0;

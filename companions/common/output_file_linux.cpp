@@ -1,4 +1,4 @@
-#include "companions/check/record_file.h"
+#include "companions/common/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +31,7 @@ mode_t CreatedFileMode() {
 
 }  // namespace
 
-std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::string& path,
+std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::string& path,
                                                                      Existing existing) {
     if (existing == Existing::Refuse) {
         // O_EXCL makes "is it there?" and "create it" one step: no other program can
@@ -42,7 +42,7 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
             const int error = errno;
             return CreateError{error == EEXIST, std::strerror(error)};
         }
-        return RecordFile(descriptor, path, path);
+        return OutputFile(descriptor, path, path);
     }
     // The new file goes beside the old one, so that the rename stays on one file
     // system; a hidden name, unique by mkostemp's exclusive creation.
@@ -64,17 +64,17 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
         return CreateError{false, std::strerror(error)};
     }
     fchmod(descriptor, CreatedFileMode());
-    return RecordFile(descriptor, path, std::move(written));
+    return OutputFile(descriptor, path, std::move(written));
 }
 
-RecordFile::RecordFile(std::intptr_t handle, std::string path, std::string writtenPath)
+OutputFile::OutputFile(std::intptr_t handle, std::string path, std::string writtenPath)
     : m_handle(handle), m_path(std::move(path)), m_writtenPath(std::move(writtenPath)) {}
 
-void RecordFile::CloseHandleOf(std::intptr_t handle) {
+void OutputFile::CloseHandleOf(std::intptr_t handle) {
     close(static_cast<int>(handle));
 }
 
-std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) {
+std::optional<std::string> OutputFile::Append(std::span<const std::byte> piece) {
     const int descriptor = static_cast<int>(m_handle.Get());
     std::size_t written = 0;
     while (written < piece.size()) {
@@ -97,8 +97,11 @@ std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) 
     return std::nullopt;
 }
 
-std::optional<std::string> RecordFile::Commit() {
-    m_handle.Reset();
+std::optional<std::string> OutputFile::Commit() {
+    // A write the system still held back can fail only here.
+    if (close(static_cast<int>(m_handle.Take())) != 0) {
+        return std::strerror(errno);
+    }
     if (m_writtenPath == m_path) {
         return std::nullopt;
     }
@@ -110,7 +113,7 @@ std::optional<std::string> RecordFile::Commit() {
     return std::nullopt;
 }
 
-void RecordFile::Abandon() {
+void OutputFile::Abandon() {
     m_handle.Reset();
     if (m_writtenPath != m_path) {
         unlink(m_writtenPath.c_str());

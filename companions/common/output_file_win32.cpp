@@ -1,4 +1,4 @@
-#include "companions/check/record_file.h"
+#include "companions/common/output_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +23,7 @@ HANDLE CreateNew(const std::string& path) {
 
 }  // namespace
 
-std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::string& path,
+std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::string& path,
                                                                      Existing existing) {
     if (existing == Existing::Refuse) {
         const HANDLE file = CreateNew(path);
@@ -32,7 +32,7 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
             return CreateError{error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS,
                                SystemErrorText(error)};
         }
-        return RecordFile(reinterpret_cast<std::intptr_t>(file), path, path);
+        return OutputFile(reinterpret_cast<std::intptr_t>(file), path, path);
     }
     // Only a file is replaced, never a folder.
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
@@ -47,7 +47,7 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
                                     std::to_string(attempt++) + ".part";
         const HANDLE file = CreateNew(written);
         if (file != INVALID_HANDLE_VALUE) {
-            return RecordFile(reinterpret_cast<std::intptr_t>(file), path, written);
+            return OutputFile(reinterpret_cast<std::intptr_t>(file), path, written);
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -57,14 +57,14 @@ std::variant<RecordFile, RecordFile::CreateError> RecordFile::Create(const std::
     return CreateError{false, SystemErrorText(ERROR_FILE_EXISTS)};
 }
 
-RecordFile::RecordFile(std::intptr_t handle, std::string path, std::string writtenPath)
+OutputFile::OutputFile(std::intptr_t handle, std::string path, std::string writtenPath)
     : m_handle(handle), m_path(std::move(path)), m_writtenPath(std::move(writtenPath)) {}
 
-void RecordFile::CloseHandleOf(std::intptr_t handle) {
+void OutputFile::CloseHandleOf(std::intptr_t handle) {
     CloseHandle(AsHandle(handle));
 }
 
-std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) {
+std::optional<std::string> OutputFile::Append(std::span<const std::byte> piece) {
     const HANDLE file = AsHandle(m_handle.Get());
     std::size_t written = 0;
     while (written < piece.size()) {
@@ -88,8 +88,10 @@ std::optional<std::string> RecordFile::Append(std::span<const std::byte> piece) 
     return std::nullopt;
 }
 
-std::optional<std::string> RecordFile::Commit() {
-    m_handle.Reset();
+std::optional<std::string> OutputFile::Commit() {
+    if (!CloseHandle(AsHandle(m_handle.Take()))) {
+        return SystemErrorText(GetLastError());
+    }
     if (m_writtenPath == m_path) {
         return std::nullopt;
     }
@@ -102,7 +104,7 @@ std::optional<std::string> RecordFile::Commit() {
     return std::nullopt;
 }
 
-void RecordFile::Abandon() {
+void OutputFile::Abandon() {
     m_handle.Reset();
     if (m_writtenPath != m_path) {
         DeleteFileW(WideFromUtf8(m_writtenPath).c_str());
