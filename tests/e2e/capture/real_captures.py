@@ -33,19 +33,13 @@ import sys
 import tempfile
 import time
 
+from harness import e2e, processes
+from harness.e2e import check
+
 NAMESPACE_MARK = "DASHMERE_CAPTURE_TEST_NAMESPACE"
 SKIPPED = 77
 WAIT = 15  # seconds: the bound of every wait below
 UDP_LINE = re.compile(r" IP (\d+\.\d+\.\d+\.\d+)\.(\d+) > (\d+\.\d+\.\d+\.\d+)\.(\d+): UDP, length (\d+)$")
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message, file=sys.stderr)
-    return condition
 
 
 def tool(name):
@@ -53,15 +47,6 @@ def tool(name):
     if path is None:
         sys.exit(f"{name} is not installed (Debian package {name})")
     return path
-
-
-def wait_for(condition, timeout=WAIT, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(interval)
-    return condition()
 
 
 # --- tcpdump and tshark read the writer's file -------------------------------
@@ -255,12 +240,12 @@ def capture(tcpdump, tool_path, path, arguments, send):
         if dumpcap:
             # Its file gets an interface description once that interface captures.
             interfaces = arguments.count("-i")
-            if not check(wait_for(lambda: interface_blocks(path) >= interfaces),
+            if not check(e2e.wait_for(lambda: interface_blocks(path) >= interfaces, WAIT),
                          f"{command} described no {interfaces} interfaces in {path}"):
                 return None
         traffic = Traffic()
         send(traffic)
-        wait_for(lambda: len(tcpdump_listing(tcpdump, path)[0]) >= len(traffic.sent))
+        e2e.wait_for(lambda: len(tcpdump_listing(tcpdump, path)[0]) >= len(traffic.sent), WAIT)
         return traffic
     finally:
         process.send_signal(signal.SIGINT)
@@ -269,8 +254,7 @@ def capture(tcpdump, tool_path, path, arguments, send):
             said = said.decode(errors="replace")
             print(f"{os.path.basename(tool_path)} {' '.join(arguments)}: {' '.join(said.split())}")
         except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+            processes.stop(process, grace=0)
 
 
 def replayed(feed, path, *options):
@@ -405,11 +389,7 @@ def main():
         status = replay(sys.argv[2], sys.argv[3])
         if status is not None:
             return status
-    if failures:
-        print(f"{len(failures)} checks failed", file=sys.stderr)
-        return 1
-    print("all checks passed")
-    return 0
+    return e2e.summary()
 
 
 if __name__ == "__main__":

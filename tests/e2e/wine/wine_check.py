@@ -27,8 +27,8 @@ sys.dont_write_bytecode = True  # nothing is written into the source tree
 from harness import e2e, processes  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
-from wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
-from wine_session import fresh_prefix, running, timed  # noqa: E402
+from harness.wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
+from harness.wine_session import fresh_prefix, running, timed  # noqa: E402
 
 CHECK_PROCESS = "dashmere-check.exe"
 # The IP helper library names the port's holder; it is the system's own too.
