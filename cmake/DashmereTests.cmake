@@ -1,15 +1,12 @@
-# How the suite adds its tests. Every test carries its kind as a CTest label, so that
-# one kind runs alone (ctest -L unit, or ctest --preset unit):
-#   unit    in-process, no toolkit, no display: seconds in all
-#   window  the toolkit's windows in-process, on its offscreen platform
-#   e2e     the real programs from outside: X11, Wayland, Wine, the packages
-# and slow besides, on the tests that take minutes; those are also the fuzzers'
-# (fuzz) and the layout check's (style).
-#
-# The folders follow the kinds: tests/unit/, tests/window/ and tests/e2e/ (the
-# fuzzers' sources are in tests/unit/fuzz/). A folder whose tests come straight from
-# gtest_discover_tests is labelled where its parent adds it; the others name the kind
-# per test, through the two functions below.
+# How the suite adds its tests. A test is named after the folder under tests/ that
+# adds it, and the first part of that name, the folder of its kind, is its CTest
+# label, so that one kind runs alone (ctest -L unit, or ctest --preset unit):
+#   unit    in-process, no toolkit, no display: seconds in all (tests/unit/)
+#   window  the toolkit's windows in-process, on its offscreen platform (tests/window/)
+#   e2e     the real programs from outside: X11, Wayland, Wine, the packages (tests/e2e/)
+# and slow besides, on the tests that take minutes. So CHECK in tests/e2e/wine/ is
+# the test e2e.wine.CHECK, labelled e2e; a gtest case Suite.Case of tests/unit/check/
+# is unit.check.Suite.Case. The layout check, added by tests/ itself, is style.*.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -21,24 +18,50 @@ set(DASHMERE_HARNESS_ENVIRONMENT
     PYTHONPATH=${PROJECT_SOURCE_DIR}/tests
     PYTHONDONTWRITEBYTECODE=1)  # nothing is written into the source tree
 
-# dashmere_gtests(TARGET KIND [gtest_discover_tests options...] [PROPERTIES ...])
-# The test cases of a GoogleTest program, listed when the tests run.
-function(dashmere_gtests target kind)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PROPERTIES")
+# The folder's part of a test's name: "e2e.wine." for tests/e2e/wine/, nothing for
+# tests/ itself.
+function(dashmere_test_prefix out)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    set(prefix "")
+    if(folder)
+        string(REPLACE "/" "." prefix "${folder}.")
+    endif()
+    set(${out} "${prefix}" PARENT_SCOPE)
+endfunction()
+
+# The label of the test named `name`: its first part.
+function(dashmere_test_kind out name)
+    string(REGEX REPLACE "\\..*$" "" kind "${name}")
+    set(${out} "${kind}" PARENT_SCOPE)
+endfunction()
+
+# dashmere_gtests(TARGET [TEST_PREFIX PREFIX] [gtest_discover_tests options...]
+#                 [PROPERTIES ...])
+# The test cases of a GoogleTest program, listed when the tests run, named
+# FOLDER.PREFIX.Suite.Case.
+function(dashmere_gtests target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "PROPERTIES")
+    dashmere_test_prefix(prefix)
+    dashmere_test_kind(kind "${prefix}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${arg_UNPARSED_ARGUMENTS}
+        TEST_PREFIX "${prefix}${arg_TEST_PREFIX}"
         PROPERTIES LABELS ${kind} ${arg_PROPERTIES})
 endfunction()
 
-# dashmere_test(NAME KIND [SLOW] [HOLDS_PORT] [MAY_SKIP] [TIMEOUT SECONDS]
+# dashmere_test(NAME [SLOW] [HOLDS_PORT] [MAY_SKIP] [TIMEOUT SECONDS]
 #               [PYTHON] [SESSION_BUS] COMMAND ...)
-# A test that is a program or a script:
+# A test that is a program or a script, named FOLDER.NAME:
+#   SLOW         it takes minutes: labelled slow as well;
 #   HOLDS_PORT   it binds UDP port 40000, so it never runs beside another that does;
 #   MAY_SKIP     exit status 77 counts as skipped (no root, a tool that cannot run);
 #   PYTHON       COMMAND is a script of the harness, run by DASHMERE_PYTHON;
 #   SESSION_BUS  it runs in a D-Bus session of its own (dbus-run-session).
-function(dashmere_test name kind)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "SLOW;HOLDS_PORT;MAY_SKIP;PYTHON;SESSION_BUS"
+function(dashmere_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "SLOW;HOLDS_PORT;MAY_SKIP;PYTHON;SESSION_BUS"
         "TIMEOUT" "COMMAND")
+    dashmere_test_prefix(prefix)
+    set(name "${prefix}${name}")
+    dashmere_test_kind(kind "${name}")
     set(command ${arg_COMMAND})
     if(arg_PYTHON)
         list(PREPEND command ${DASHMERE_PYTHON})

@@ -4,9 +4,10 @@
 // layer's vocabulary, so that the sources that include <windows.h> use it too.
 //
 // The dialog manager has two rules. An item it creates from a template has its
-// position and its size each scaled and rounded on their own (TemplateItemRect);
-// MapDialogRect scales each edge of a rectangle (MapDialogRectEdges). Where the two
-// roundings fall differently, an item's right or bottom edge is a pixel apart.
+// position and its size each scaled and rounded on their own (TemplateItemRect), the
+// rule the layers place items by; MapDialogRect scales each edge of a rectangle (the
+// tests hold both to the dialog manager). Where the two roundings fall differently, an
+// item's right or bottom edge is a pixel apart.
 
 // A horizontal dialog unit is a quarter of the font's average character width, a
 // vertical unit an eighth of its height.
@@ -44,12 +45,4 @@ constexpr Rect TemplateItemRect(const Rect& dialogUnits, DialogBaseUnits units) 
     const int top = VerticalPixels(dialogUnits.top, units);
     return Rect{left, top, left + HorizontalPixels(dialogUnits.right - dialogUnits.left, units),
                 top + VerticalPixels(dialogUnits.bottom - dialogUnits.top, units)};
-}
-
-// What MapDialogRect makes of `dialogUnits`: left, top, right and bottom each scaled.
-template <typename Rect>
-constexpr Rect MapDialogRectEdges(const Rect& dialogUnits, DialogBaseUnits units) {
-    return Rect{HorizontalPixels(dialogUnits.left, units), VerticalPixels(dialogUnits.top, units),
-                HorizontalPixels(dialogUnits.right, units),
-                VerticalPixels(dialogUnits.bottom, units)};
 }

@@ -13,4 +13,7 @@ manager that returns once the server takes clients and ends it on the way out:
 
 and beside them: the checks and their summary, the datagrams of the readout cases,
 the program under test (e2e), ending processes (processes), and a private fontconfig
-file that makes one face the default sans-serif (fonts)."""
+file that makes one face the default sans-serif (fonts). The Windows build's tests
+share wine_*.py: the cross build and its imports (wine_build), a Wine prefix and the
+programs run in it (wine_session), the reading helper (wine_probe) and the checks of
+the main window, the About box, the resources and the display scales."""

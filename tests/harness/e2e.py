@@ -14,6 +14,10 @@ from harness import processes
 
 HERE = pathlib.Path(__file__).resolve().parent
 PORT = 40000
+# The IDs by which a user's tools address the main window's controls: its twelve
+# texts in readout order, then its twelve marks.
+TEXT_IDS = range(1002, 1014)
+MARK_IDS = range(1014, 1026)
 
 
 def load_cases():

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kPitLimiter = 1015;
-
 bool ForcedThemeIsOn() {
     return qEnvironmentVariable("DASHMERE_TEST_THEME") == QLatin1String("enter-presses-buttons");
 }
@@ -60,7 +58,7 @@ TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheRun) {
 }
 
 TEST_F(MainWindowTest, EnterOnEveryBoxEndsTheRunWithOkAndLeavesItsMark) {
-    for (int id = 1014; id <= 1025; ++id) {
+    for (const int id : kMarkIds) {
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
                                              std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
             SCOPED_TRACE(testing::Message() << "box " << id << ", key " << std::hex << key);
@@ -80,7 +78,7 @@ TEST_F(MainWindowTest, EnterOnEveryBoxEndsTheRunWithOkAndLeavesItsMark) {
 
 TEST_F(MainWindowTest, SpaceTogglesPitLimiterOnlyAndKeepsTheRunGoing) {
     Run([&](DialogWindow& window) {
-        for (int id = 1014; id <= 1025; ++id) {
+        for (const int id : kMarkIds) {
             QCheckBox& box = BoxAt(window, id);
             box.setFocus(Qt::TabFocusReason);
             QTest::keyClick(&box, Qt::Key_Space);
@@ -94,7 +92,7 @@ TEST_F(MainWindowTest, SpaceTogglesPitLimiterOnlyAndKeepsTheRunGoing) {
 // touches its mark; the automatic one offers a toggle, which works as a click.
 TEST_F(MainWindowTest, AssistiveToolsToggleOnlyTheAutomaticBox) {
     Run([&](DialogWindow& window) {
-        for (int id = 1014; id <= 1025; ++id) {
+        for (const int id : kMarkIds) {
             SCOPED_TRACE(id);
             QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&BoxAt(window, id));
             ASSERT_NE(box, nullptr);

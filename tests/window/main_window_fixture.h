@@ -20,6 +20,7 @@
 #include "telemetry/gauge_packet.h"
 #include "tests/support/sample_packet.h"
 #include "tests/support/udp_sender.h"
+#include "tests/window/control_ids.h"
 #include "tests/window/modal_harness.h"
 #include "ui/dashmere_dlg.h"
 #include "ui/readout_controls.h"
@@ -92,7 +93,7 @@ protected:
     // Waits until the window shows a datagram whose time stamp is `time`.
     static bool WaitForTime(DialogWindow& window, std::int32_t time) {
         const QString expected = QStringLiteral("Time: %1 ms").arg(time);
-        return WaitUntil([&] { return TextOf(window, 1002) == expected; });
+        return WaitUntil([&] { return TextOf(window, kTimeText) == expected; });
     }
 
     // Whether all twenty-four controls show `readout`.

@@ -32,14 +32,14 @@ TEST(MainWindowTemplateTest, HasTheTwentyFourControlsWithTheirTextsAndIds) {
     const DialogTemplate& mainTemplate = MainTemplate();
     EXPECT_EQ(mainTemplate.caption, u"Dashmere");
     ASSERT_EQ(mainTemplate.controls.size(), 24U);
-    EXPECT_EQ(mainTemplate.controls.front().id, 1002);
+    EXPECT_EQ(mainTemplate.controls.front().id, kTimeText);
     EXPECT_EQ(mainTemplate.controls.front().text, u"TimeValue");
     EXPECT_EQ(mainTemplate.controls[17].id, 1019);
     EXPECT_EQ(mainTemplate.controls[17].text, u"Traction control");
     EXPECT_EQ(mainTemplate.controls.back().text, u"BAR");
     for (std::size_t i = 0; i < mainTemplate.controls.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(mainTemplate.controls[i].id, 1002 + static_cast<int>(i)) << "in ID order";
+        EXPECT_EQ(mainTemplate.controls[i].id, kTimeText + static_cast<int>(i)) << "in ID order";
         EXPECT_EQ(IsReadoutText(mainTemplate.controls[i]), i < 12);
     }
 }
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, ShowsTemplateTextsAndNoMarksBeforeTheFirstDatagram) {
             }
         };
         expectTemplateState();
-        EXPECT_EQ(TextOf(window, 1002), "TimeValue");
+        EXPECT_EQ(TextOf(window, kTimeText), "TimeValue");
         Ticks(10);  // with nothing arriving
         expectTemplateState();
     });
@@ -185,14 +185,14 @@ TEST_F(MainWindowTest, WindowIsFixedCentredAndHasOnlyAMinimizeBox) {
 TEST_F(MainWindowTest, FocusStartsOnHeadlightsAndTabsThroughTheBoxesInOrder) {
     Run([](DialogWindow& window) {
         ASSERT_NE(window.focusWidget(), nullptr);
-        EXPECT_EQ(WindowImplOf(window.focusWidget())->ControlId(), 1014);
+        EXPECT_EQ(WindowImplOf(window.focusWidget())->ControlId(), kHeadlights);
         for (const DialogControl& control : MainTemplate().controls) {
             if (IsReadoutText(control)) {
                 EXPECT_EQ(window.Control(control.id)->Widget().focusPolicy(), Qt::NoFocus);
             }
         }
-        QWidget* current = &window.Control(1014)->Widget();
-        for (int id = 1015; id <= 1025; ++id) {
+        QWidget* current = &window.Control(kHeadlights)->Widget();
+        for (const int id : std::span(kMarkIds).subspan(1)) {
             current = current->nextInFocusChain();
             while (current->focusPolicy() == Qt::NoFocus) {
                 current = current->nextInFocusChain();
@@ -204,14 +204,14 @@ TEST_F(MainWindowTest, FocusStartsOnHeadlightsAndTabsThroughTheBoxesInOrder) {
 
 TEST_F(MainWindowTest, OnlyPitLimiterTogglesWhenClickedUntilTheNextDatagram) {
     Run([&](DialogWindow& window) {
-        for (int id = 1014; id <= 1025; ++id) {
+        for (const int id : kMarkIds) {
             QCheckBox& box = BoxAt(window, id);
             QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
-            EXPECT_EQ(CheckOf(window, id), id == 1015 ? BST_CHECKED : BST_UNCHECKED) << id;
+            EXPECT_EQ(CheckOf(window, id), id == kPitLimiter ? BST_CHECKED : BST_UNCHECKED) << id;
         }
-        QCheckBox& pitLimiter = BoxAt(window, 1015);
+        QCheckBox& pitLimiter = BoxAt(window, kPitLimiter);
         QTest::keyClick(&pitLimiter, Qt::Key_Space);
-        EXPECT_EQ(CheckOf(window, 1015), BST_UNCHECKED) << "space toggles it back";
+        EXPECT_EQ(CheckOf(window, kPitLimiter), BST_UNCHECKED) << "space toggles it back";
         QTest::mouseClick(&pitLimiter, Qt::LeftButton, {}, pitLimiter.rect().center());
         ASSERT_EQ(CheckOf(window, 1015), BST_CHECKED);
 

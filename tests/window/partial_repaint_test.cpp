@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, RepaintOfAChangedTailLeavesWhatStays) {
 // the whole box shows, with the focus frame and without, either way round.
 TEST_F(MainWindowTest, RepaintOfAChangedMarkShowsTheWholeNewBox) {
     Run([&](DialogWindow& window) {
-        for (int id = 1014; id <= 1025; ++id) {
+        for (const int id : kMarkIds) {
             CheckBox& box = BoxAt(window, id);
             ASSERT_TRUE(box.MarkDrawnAlone().has_value()) << id;
             for (const bool focused : {false, true}) {
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, RepaintOfAChangedMarkFollowsTheBoxsLook) {
 
 TEST_F(MainWindowTest, RepaintOfAChangedMarkLeavesTheLabel) {
     Run([&](DialogWindow& window) {
-        CheckBox& box = BoxAt(window, 1014);  // "Headlights"
+        CheckBox& box = BoxAt(window, kHeadlights);
         Shown(box);
         PaintedAreas areas(box);
         box.SetCheck(BST_CHECKED);

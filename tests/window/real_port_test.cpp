@@ -16,7 +16,8 @@ TEST(MainWindowRealPortTest, ListensOnPort40000AndShowsWhatArrives) {
             << "port 40000 is taken";
         UdpSender sender;
         ASSERT_TRUE(sender.SendTo(40000, EncodeGaugeDatagram(packet)));
-        EXPECT_TRUE(WaitUntil([&] { return window.Control(1002)->Text() == "Time: 40000 ms"; }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return window.Control(kTimeText)->Text() == "Time: 40000 ms"; }));
     });
     AfxGetApp()->m_pMainWnd = nullptr;
 }

@@ -32,12 +32,11 @@ TEST_F(MainWindowTest, RealisticTextsFitWhole) {
             "Oil: 10.500000 BAR",  "Throttle: 100.000000 %",
             "Brake: 100.000000 %", "Clutch: 100.000000 %",
         };
-        const int ids[] = {1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013};
         std::printf("device pixel ratio %.2f, static font %s %.1fpt\n", window.devicePixelRatioF(),
-                    qPrintable(StaticAt(window, 1002).font().family()),
-                    StaticAt(window, 1002).font().pointSizeF());
-        for (std::size_t i = 0; i < std::size(ids); ++i) {
-            StaticText& text = StaticAt(window, ids[i]);
+                    qPrintable(StaticAt(window, kTimeText).font().family()),
+                    StaticAt(window, kTimeText).font().pointSizeF());
+        for (std::size_t i = 0; i < kTextIds.size(); ++i) {
+            StaticText& text = StaticAt(window, kTextIds[i]);
             SCOPED_TRACE(expected[i]);
             EXPECT_EQ(text.Text(), expected[i]);
             EXPECT_FALSE(text.IsElided());
@@ -151,7 +150,7 @@ TEST_F(MainWindowTest, CaptionTextsFitWholeBesideTheirMarks) {
         const qreal ratio = window.devicePixelRatioF();
         const QImage shown = WindowPixels(window);
         const QColor background = window.palette().color(QPalette::Window);
-        const QFont caption = BoxAt(window, 1014).font();
+        const QFont caption = BoxAt(window, kHeadlights).font();
         std::printf("device pixel ratio %.2f, dialog font %s %.1fpt, captions %.1fpt\n", ratio,
                     qPrintable(QFontInfo(window.font()).family()), window.font().pointSizeF(),
                     caption.pointSizeF());

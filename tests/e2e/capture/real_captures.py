@@ -33,19 +33,13 @@ import sys
 import tempfile
 import time
 
+from harness import e2e, processes
+from harness.e2e import check
+
 NAMESPACE_MARK = "DASHMERE_CAPTURE_TEST_NAMESPACE"
 SKIPPED = 77
 WAIT = 15  # seconds: the bound of every wait below
 UDP_LINE = re.compile(r" IP (\d+\.\d+\.\d+\.\d+)\.(\d+) > (\d+\.\d+\.\d+\.\d+)\.(\d+): UDP, length (\d+)$")
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message, file=sys.stderr)
-    return condition
 
 
 def tool(name):
@@ -53,15 +47,6 @@ def tool(name):
     if path is None:
         sys.exit(f"{name} is not installed (Debian package {name})")
     return path
-
-
-def wait_for(condition, timeout=WAIT, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(interval)
-    return condition()
 
 
 # --- tcpdump and tshark read the writer's file -------------------------------
@@ -74,15 +59,15 @@ def recording(writer):
 
         read = subprocess.run([tcpdump, "-r", path, "-nn", "-tt", "-vv"], capture_output=True,
                               text=True, timeout=WAIT)
-        check(read.returncode == 0, f"tcpdump -r failed: {read.stderr}")
-        check("link-type RAW" in read.stderr, f"tcpdump saw another link type: {read.stderr}")
+        check(read.returncode == 0, f"tcpdump -r reads the recording {read.stderr.strip()!r}")
+        check("link-type RAW" in read.stderr, f"tcpdump sees link type RAW")
         packets = re.findall(r"^(\d+\.\d+) IP \(.*?length (\d+)\)\n\s+(\S+) > (\S+): \[udp sum ok\] "
                              r"UDP, length (\d+)$", read.stdout, re.MULTILINE)
         expected = [("1700000000.000001", "120", "192.168.1.20.50123", "127.0.0.1.40000", "92"),
                     ("1700000000.020001", "124", "192.168.1.20.50123", "127.0.0.1.40000", "96"),
                     ("1700000000.040001", "119", "192.168.1.20.50123", "127.0.0.1.40000", "91")]
-        check(packets == expected, f"tcpdump read {packets}, not {expected}:\n{read.stdout}")
-        check("bad" not in read.stdout, f"tcpdump found a bad checksum:\n{read.stdout}")
+        check(packets == expected, f"tcpdump reads the three packets as written: {packets}")
+        check("bad" not in read.stdout, "tcpdump finds no bad checksum")
 
         fields = ["frame.time_epoch", "ip.src", "udp.srcport", "ip.dst", "udp.dstport",
                   "udp.length", "ip.checksum.status", "udp.checksum.status"]
@@ -91,7 +76,7 @@ def recording(writer):
         for field in fields:
             command += ["-e", field]
         read = subprocess.run(command, capture_output=True, text=True, timeout=60)
-        check(read.returncode == 0, f"tshark -r failed: {read.stderr}")
+        check(read.returncode == 0, f"tshark -r reads the recording {read.stderr.strip()!r}")
         rows = [line.split(",") for line in read.stdout.splitlines()]
         # A checksum status of 1 is "Good".
         expected = [["1700000000.000001000", "192.168.1.20", "50123", "127.0.0.1", "40000",
@@ -100,7 +85,7 @@ def recording(writer):
                      "104", "1", "1"],
                     ["1700000000.040001000", "192.168.1.20", "50123", "127.0.0.1", "40000",
                      "99", "1", "1"]]
-        check(rows == expected, f"tshark read {rows}, not {expected}")
+        check(rows == expected, f"tshark reads the three packets as written, checksums good: {rows}")
 
 
 # --- dashmere-feed replays what tcpdump captured ----------------------------
@@ -250,17 +235,17 @@ def capture(tcpdump, tool_path, path, arguments, send):
                 if not chunk:
                     break
                 said += chunk.decode(errors="replace")
-        if not check(started in said, f"{command} did not start: {said}"):
+        if not check(started in said, f"{command} starts: {said.strip()!r}"):
             return None
         if dumpcap:
             # Its file gets an interface description once that interface captures.
             interfaces = arguments.count("-i")
-            if not check(wait_for(lambda: interface_blocks(path) >= interfaces),
-                         f"{command} described no {interfaces} interfaces in {path}"):
+            if not check(e2e.wait_for(lambda: interface_blocks(path) >= interfaces, WAIT),
+                         f"{command} describes its {interfaces} interface(s) in {path}"):
                 return None
         traffic = Traffic()
         send(traffic)
-        wait_for(lambda: len(tcpdump_listing(tcpdump, path)[0]) >= len(traffic.sent))
+        e2e.wait_for(lambda: len(tcpdump_listing(tcpdump, path)[0]) >= len(traffic.sent), WAIT)
         return traffic
     finally:
         process.send_signal(signal.SIGINT)
@@ -269,8 +254,7 @@ def capture(tcpdump, tool_path, path, arguments, send):
             said = said.decode(errors="replace")
             print(f"{os.path.basename(tool_path)} {' '.join(arguments)}: {' '.join(said.split())}")
         except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+            processes.stop(process, grace=0)
 
 
 def replayed(feed, path, *options):
@@ -281,7 +265,7 @@ def replayed(feed, path, *options):
         port = receiver.getsockname()[1]
         run = subprocess.run([feed, "--replay", path, "--speed", "1000", "--port", str(port),
                               *options], capture_output=True, text=True, timeout=WAIT)
-        check(run.returncode == 0, f"replay of {path} ended with {run.returncode}: {run.stderr}")
+        check(run.returncode == 0, f"replay of {path} exits 0 (got {run.returncode})")
         received = []
         receiver.settimeout(0.5)
         while True:
@@ -314,7 +298,7 @@ def tshark_listing(tshark, path):
     for field in fields:
         command += ["-e", field]
     read = subprocess.run(command, capture_output=True, text=True, timeout=60)
-    check(read.returncode == 0, f"tshark -r {path} failed: {read.stderr}")
+    check(read.returncode == 0, f"tshark -r reads {path} {read.stderr.strip()!r}")
     return read.stdout.splitlines()
 
 
@@ -366,32 +350,33 @@ def replay(feed, lister):
             if traffic is None:
                 continue
             listed, total, said = tcpdump_listing(tcpdump, path)
-            check(f"link-type {link_type}" in said, f"{name}: not {link_type}: {said}")
+            check(f"link-type {link_type}" in said, f"{name}: link type {link_type.strip()}")
             print(f"{name}: tcpdump lists {total} packets, {len(listed)} UDP over IPv4")
             check(len(listed) == len(traffic.sent),
-                  f"{name}: tcpdump lists {listed}, {len(traffic.sent)} were sent")
+                  f"{name}: tcpdump lists the {len(traffic.sent)} UDP datagrams sent "
+                  f"({len(listed)})")
             if capturer == dumpcap:
                 with open(path, "rb") as file:
-                    check(file.read(4) == b"\x0a\x0d\x0d\x0a", f"{name}: not a pcapng file")
+                    check(file.read(4) == b"\x0a\x0d\x0d\x0a", f"{name}: a pcapng file")
             # The reader's stamps, addresses, ports and lengths are tshark's.
             listing = subprocess.run([lister, path], capture_output=True, text=True,
                                      timeout=WAIT).stdout.splitlines()
             theirs = tshark_listing(tshark, path)
             check(listing == theirs + ["end 1"],
-                  f"{name}: the reader lists {listing}, tshark {theirs}")
+                  f"{name}: the reader lists what tshark lists: {listing}, {theirs}")
 
             for port in (40000, 40001):
                 options = [] if port == 40000 else ["--capture-port", str(port)]
                 received, stderr = replayed(feed, path, *options)
                 expected = traffic.to_port(port)
                 check(received == expected,
-                      f"{name}, port {port}: replayed {[len(r) for r in received]} bytes, sent "
-                      f"{[len(s) for s in expected]}")
+                      f"{name}, port {port}: replays what was sent: {[len(r) for r in received]} "
+                      f"bytes, sent {[len(s) for s in expected]}")
                 to_port = [entry for entry in listed if int(entry[3]) == port]
                 check([int(entry[4]) for entry in to_port] == [len(r) for r in received],
-                      f"{name}, port {port}: replayed lengths differ from tcpdump's {to_port}")
+                      f"{name}, port {port}: the replayed lengths are tcpdump's {to_port}")
                 line = skipped_line(path, len(listed) - len(to_port), total - len(listed), port)
-                check(stderr == line, f"{name}, port {port}: said {stderr!r}, not {line!r}")
+                check(stderr == line, f"{name}, port {port}: says {line!r} (said {stderr!r})")
     return None
 
 
@@ -405,11 +390,7 @@ def main():
         status = replay(sys.argv[2], sys.argv[3])
         if status is not None:
             return status
-    if failures:
-        print(f"{len(failures)} checks failed", file=sys.stderr)
-        return 1
-    print("all checks passed")
-    return 0
+    return e2e.summary()
 
 
 if __name__ == "__main__":

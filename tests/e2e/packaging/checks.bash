@@ -1,6 +1,9 @@
 # Sourced by the package tests, on this machine and inside the clean systems they
-# make (portable_test.sh copies it there beside portable_run.sh): each check's
-# outcome on a line of its own, a count of those that failed, and the summary.
+# make (portable_test.sh copies it there with portable_run.sh and the suite's shell
+# library, in the checkout's layout): each check's outcome on a line of its own, a
+# count of those that failed, and the summary; the bounded waits are the library's.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/probes.bash"
 
 failures=0
 
@@ -22,16 +25,6 @@ require_root() {
         echo "SKIP: $1 (CI runs the tests as root)"
         exit 77
     fi
-}
-
-# wait_for SECONDS COMMAND...: polls the condition every 0.1 s until it holds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
 }
 
 # The closing lines, and the exit status: 1 if a check failed.

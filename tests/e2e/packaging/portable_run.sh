@@ -13,8 +13,9 @@ companions=("$@")
 entries=("$bundle"/share/applications/*.desktop)
 app_id=$(basename "${entries[0]}" .desktop)
 icon_name=$(sed -n 's/^Icon=//p' "$bundle/share/applications/$app_id.desktop")
-# Copied in beside this script, as the system has no checkout.
-source /tmp/checks.bash
+# Copied in with this script, as the system has no checkout.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/checks.bash"
 
 answers_help() { "$bundle/$1" --help >/tmp/help.out 2>&1 && [[ -s /tmp/help.out ]]; }
 for companion in "${companions[@]}"; do
@@ -79,7 +80,7 @@ finish() {
     wait 2>/dev/null
 }
 trap finish EXIT
-if ! read -r display xvfb < <(/tmp/start-xvfb 1024x768x24 /tmp/xvfb.log -fbdir "$fb_dir"); then
+if ! read -r display xvfb < <("$here/../../support/start-xvfb" 1024x768x24 /tmp/xvfb.log -fbdir "$fb_dir"); then
     cat /tmp/xvfb.log
     echo "FAIL Xvfb did not start"
     exit 1

@@ -161,13 +161,17 @@ for release in "${releases[@]}"; do
     rm -rf "$root$target" "$root/tmp/portable-entry.desktop"
     mkdir -p "$root$target"
     tar -xzf "$tarball" -C "$root$target"
-    cp "$here/portable_run.sh" "$here/checks.bash" "$here/../../support/start-xvfb" "$root/tmp/"
+    # The scripts it runs there, laid out as in the checkout.
+    rm -rf "$root/tmp/tests"
+    mkdir -p "$root/tmp/tests/e2e/packaging" "$root/tmp/tests/support"
+    cp "$here/portable_run.sh" "$here/checks.bash" "$root/tmp/tests/e2e/packaging/"
+    cp "$here/../../support/probes.bash" "$here/../../support/start-xvfb" "$root/tmp/tests/support/"
     began=$SECONDS
     # A private network and mount namespace: port 40000, the X server's socket and
     # the /proc mount stay inside, and the mount goes away with the namespace.
     timeout 600 unshare --net --mount --fork bash -c '
         ip link set lo up && mount -t proc proc "$1/proc" &&
-            chroot "$1" /bin/bash /tmp/portable_run.sh "${@:2}"' \
+            chroot "$1" /bin/bash /tmp/tests/e2e/packaging/portable_run.sh "${@:2}"' \
         _ "$root" "$target/$name" "${companions[@]}" 2>&1 | sed "s/^/$release: /"
     status=${PIPESTATUS[0]}
     check "$release: the unpacked build runs there ($((SECONDS - began)) s)" test "$status" -eq 0

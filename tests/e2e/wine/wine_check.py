@@ -1,34 +1,33 @@
 """dashmere-check.exe, cross-built with mingw-w64, under Wine in a fresh prefix, as a
-user runs it: its command line, what it says of datagrams that Linux senders send it
-over loopback, of a quiet port, and of a port that another program holds (a Linux
-socket, a second dashmere-check.exe, the window program under Wine), its recording
-(onto a disk that fills up, too), and its output on a console (a tmux pane) as on a
-pipe.
+user runs it: the scenarios every build of the check shares (its command line, what
+it says of datagrams that Linux senders send it over loopback and of a quiet port:
+tests/harness/check_scenarios.json), and what is the Windows build's own: the DLLs it
+imports, the firewall command it gives, the IPv6 socket and the adapters' addresses,
+the port held by a Linux socket, by a second dashmere-check.exe and by the window
+program, its recording (onto a disk that fills up, too), and its output on a console
+(a tmux pane).
 
 Usage: python3 wine_check.py --source DIR --work DIR [--keep]
 Builds the mingw preset into WORK/mingw, makes the prefix in WORK/prefix and removes
 it at the end (unless --keep)."""
 
 import argparse
-import contextlib
 import os
 import pathlib
 import re
-import selectors
 import shutil
-import signal
 import socket
 import struct
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-from harness import e2e, processes  # noqa: E402
+from harness import check_scenarios, e2e, processes  # noqa: E402
+from harness.check_scenarios import PATIENCE, sender  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
-from wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
-from wine_session import fresh_prefix, running, timed  # noqa: E402
+from harness.wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
+from harness.wine_session import fresh_prefix, running, timed  # noqa: E402
 
 CHECK_PROCESS = "dashmere-check.exe"
 # The IP helper library names the port's holder; it is the system's own too.
@@ -36,66 +35,15 @@ CHECK_PROCESS = "dashmere-check.exe"
 CHECK_DLLS = SYSTEM_DLLS | {"iphlpapi.dll", "shell32.dll"}
 FIREWALL_RULE = ('netsh advfirewall firewall add rule name="Dashmere" dir=in action=allow '
                  'protocol=UDP localport=40000')
-PATIENCE = 60  # seconds for anything Wine does, on a loaded machine
+
+
+def check_program(prefix, exe):
+    return check_scenarios.CheckProgram(["wine", str(exe)], "windows", env=prefix.env)
 
 
 def output_text(data):
     """A Windows program's output on a pipe, with its text-mode line ends."""
     return data.decode("utf-8", errors="replace").replace("\r\n", "\n")
-
-
-class Listening:
-    """dashmere-check.exe started with `arguments`, once it has said that it listens
-    (or has ended without listening)."""
-
-    def __init__(self, prefix, exe, *arguments, cwd=None):
-        self.process = subprocess.Popen(["wine", str(exe), *arguments], env=prefix.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        cwd=cwd)
-        self.stdout = b""
-        self.stderr = b""
-        self.listening = self._read_until(b"Listening on ")
-
-    def _read_until(self, mark):
-        with selectors.DefaultSelector() as selector:
-            selector.register(self.process.stdout, selectors.EVENT_READ)
-            deadline = time.monotonic() + PATIENCE
-            while mark not in self.stdout and time.monotonic() < deadline:
-                if selector.select(timeout=1) and not self._read_some():
-                    return False
-        return mark in self.stdout
-
-    def _read_some(self):
-        chunk = os.read(self.process.stdout.fileno(), 65536)
-        self.stdout += chunk
-        return bool(chunk)
-
-    def interrupt(self):
-        """Ctrl+C, as Wine passes SIGINT on to the console program: its exit code."""
-        self.process.send_signal(signal.SIGINT)
-        return self.finish()
-
-    def finish(self):
-        try:
-            out, err = self.process.communicate(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            processes.stop(self.process, grace=0)
-            return None
-        self.stdout += out
-        self.stderr += err
-        return self.process.returncode
-
-    def text(self):
-        return output_text(self.stdout)
-
-    def stop(self):
-        processes.stop(self.process, grace=0)
-
-
-def run_check(prefix, exe, *arguments, cwd=None):
-    done = subprocess.run(["wine", str(exe), *arguments], env=prefix.env, capture_output=True,
-                          timeout=300, cwd=cwd)
-    return done.returncode, output_text(done.stdout), output_text(done.stderr)
 
 
 def windows_process_ids(prefix, name):
@@ -122,87 +70,10 @@ def readout_lines_checks(output, case, captions, how):
         print("     wanted", want, "\n     in", output)
 
 
-def sender(address=("127.0.0.1", 0)):
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(address)
-    return s
-
-
-def command_line_checks(prefix, exe):
-    code, out, err = run_check(prefix, exe, "--help")
-    check(code == 0 and out.startswith("Usage: dashmere-check") and "Exit status" in out
-          and err == "", f"--help shows the usage on stdout and exits 0 (got {code})")
-    code, out, err = run_check(prefix, exe, "--version")
-    check(code == 0 and re.fullmatch(r"dashmere-check \d+(\.\d+)+\n", out) is not None and
-          err == "", f"--version: one line with the version, exit 0 (got {code}: {out!r})")
-    for arguments in (["--bogus"], ["--seconds", "soon"], ["--seconds"], ["--record"],
-                      ["--seconds", "1", "extra"]):
-        code, out, err = run_check(prefix, exe, *arguments)
-        check(code == 2 and err.startswith("dashmere-check: ") and
-              err.endswith(" (see --help)\n") and len(err.splitlines()) == 1 and out == "",
-              f"{' '.join(arguments)}: exit 2, one line saying what is wrong and pointing at "
-              f"--help (got {code}: {err!r})")
-
-
-def arrivals_checks(prefix, exe, cases):
-    """Two Linux senders at once, with 92-, 96- and 91-byte datagrams; Ctrl+C ends the
-    listening and the report follows."""
-    datagrams = [e2e.encode(case["packet"]) for case in cases["cases"]]
-    latin1 = next(case for case in cases["cases"] if "Latin-1" in case["name"])
-    with sender() as first, sender() as second:
-        run = Listening(prefix, exe, "--seconds", "0")
-        try:
-            if not check(run.listening, "dashmere-check.exe listens until Ctrl+C"):
-                return
-            # Loopback delivers at once: what is sent is in the socket's queue.
-            second.sendto(datagrams[0], ("127.0.0.1", e2e.PORT))
-            second.sendto(datagrams[0] + bytes(4), ("127.0.0.1", e2e.PORT))
-            for datagram in datagrams:
-                first.sendto(datagram, ("127.0.0.1", e2e.PORT))
-            first.sendto(e2e.encode(latin1["packet"]), ("127.0.0.1", e2e.PORT))
-            first.sendto(datagrams[0][:91], ("127.0.0.1", e2e.PORT))
-            first.sendto(datagrams[0] + b"ID01", ("127.0.0.1", e2e.PORT))
-            code = run.interrupt()
-        finally:
-            run.stop()
-        out = run.text()
-        check(code == 0, f"92-byte datagrams arrived: exit 0 (got {code})")
-        check("until interrupted" in out, "Ctrl+C ends the run with its report")
-        rows = {port: re.search(rf"^127\.0\.0\.1:{port}\s+(\d+)\s.*$", out, re.M)
-                for port in (first.getsockname()[1], second.getsockname()[1])}
-        counts = {port: int(row.group(1)) if row else None for port, row in rows.items()}
-        check(list(counts.values()) == [len(datagrams) + 3, 2],
-              f"one row per sender with its count: {counts}")
-        first_row = rows[first.getsockname()[1]].group(0) if rows[first.getsockname()[1]] else ""
-        check(all(size in first_row for size in ("of 92 bytes", "of 96 bytes", "of 91 bytes")),
-              f"the first sender's row has the sizes it sent: {first_row!r}")
-        check(re.search(r"^96 bytes: 4 bytes longer than the 92", out, re.M) is not None,
-              "the 96-byte datagrams are explained")
-        readout_lines_checks(out, latin1, cases["captions"], "two senders")
-        print(out)
-
-
-def other_sizes_checks(prefix, exe, cases):
-    datagram = e2e.encode(cases["cases"][0]["packet"])
-    with sender() as s:
-        run = Listening(prefix, exe, "--seconds", "0")
-        try:
-            if run.listening:
-                for _ in range(3):
-                    s.sendto(datagram + b"ID01", ("127.0.0.1", e2e.PORT))
-            code = run.interrupt()
-        finally:
-            run.stop()
-    out = run.text()
-    check(code == 1 and "3 of 96 bytes" in out and "shows:" not in out,
-          f"only 96-byte datagrams: exit 1, no readout (got {code})")
-
-
-def nothing_checks(prefix, exe):
-    code, out, err = run_check(prefix, exe, "--seconds", "1")
-    check(code == 3 and "Nothing arrived" in out and "127.0.0.1" in out and
-          FIREWALL_RULE in out, f"nothing arrives: exit 3, the checklist with the Windows "
-          f"firewall command (got {code})")
+def firewall_checks(prefix, exe):
+    code, out, err = check_program(prefix, exe).run("--seconds", "0.5")
+    check(code == 3 and FIREWALL_RULE in out,
+          f"nothing arrives: exit 3, the checklist with the Windows firewall command (got {code})")
     if code != 3:
         print(out, err)
 
@@ -216,7 +87,7 @@ def ipv6_checks(prefix, exe):
     except OSError:
         print("skip IPv6: no ::1 here", flush=True)
         return
-    run = Listening(prefix, exe, "--seconds", "0")
+    run = check_program(prefix, exe).start("--seconds", "0")
     try:
         if run.listening:
             with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as s:
@@ -258,7 +129,7 @@ def held_by_linux_checks(prefix, exe):
     """A Linux socket on the port: Wine lists it in its UDP table without an owning
     Windows process."""
     with sender(("0.0.0.0", e2e.PORT)):
-        code, out, err = run_check(prefix, exe, "--seconds", "1")
+        code, out, err = check_program(prefix, exe).run("--seconds", "1")
     check(code == 4 and out.startswith(f"UDP port {e2e.PORT} is held by"),
           f"a Linux socket on the port: exit 4, the port named held (got {code})")
     named = re.search(r"\(PID (\d+)\)", out)
@@ -268,12 +139,12 @@ def held_by_linux_checks(prefix, exe):
 
 def held_by_check_checks(prefix, exe):
     """A second dashmere-check.exe names the first, which Ctrl+C then ends."""
-    first = Listening(prefix, exe, "--seconds", "0")
+    first = check_program(prefix, exe).start("--seconds", "0")
     try:
         if not check(first.listening, "a first dashmere-check.exe listens"):
             return
         pids = windows_process_ids(prefix, CHECK_PROCESS)
-        code, out, err = run_check(prefix, exe)
+        code, out, err = check_program(prefix, exe).run()
         check(code == 4 and len(pids) == 1 and
               f"is held by {CHECK_PROCESS} (PID {pids[0]})" in out,
               f"a second dashmere-check.exe: exit 4, naming the first with its PID {pids} "
@@ -291,7 +162,7 @@ def held_by_window_checks(prefix, exe, program_exe, probe_exe):
         if not check(main != 0, "dashmere.exe's window maps"):
             return
         pid = probe.ask("read", main)["process"]
-        code, out, err = run_check(prefix, exe)
+        code, out, err = check_program(prefix, exe).run()
         check(code == 4 and f"is held by dashmere.exe (PID {pid})" in out and
               "the Dashmere window is already listening" in out,
               f"the window program holds the port: exit 4, naming it with its PID {pid} "
@@ -316,8 +187,9 @@ def record_checks(prefix, exe, work, cases):
     record = work / "check.pcap"
     record.unlink(missing_ok=True)
     datagram = e2e.encode(cases["cases"][0]["packet"])
+    program = check_program(prefix, exe)
     with sender() as s:
-        run = Listening(prefix, exe, "--seconds", "0", "--record", record.name, cwd=work)
+        run = program.start("--seconds", "0", "--record", record.name, cwd=work)
         try:
             if run.listening:
                 s.sendto(datagram, ("127.0.0.1", e2e.PORT))
@@ -348,19 +220,17 @@ def record_checks(prefix, exe, work, cases):
               f"tcpdump -r reads it: {read.stdout.strip()!r}")
 
     before = record.read_bytes()
-    code, out, err = run_check(prefix, exe, "--seconds", "1", "--record", record.name, cwd=work)
+    code, out, err = program.run("--seconds", "1", "--record", record.name, cwd=work)
     check(code == 2 and err.startswith("dashmere-check: ") and "--force" in err and
           record.read_bytes() == before,
           f"an existing file is not replaced without --force: exit 2 (got {code}: {err!r})")
-    code, out, err = run_check(prefix, exe, "--seconds", "1", "--record", record.name, "--force",
-                               cwd=work)
+    code, out, err = program.run("--seconds", "1", "--record", record.name, "--force", cwd=work)
     check(code == 3 and record.read_bytes() == before and
           out.endswith(f"Recorded no datagrams, so '{record.name}' was left as it was.\n") and
           sorted(p.name for p in work.glob("check.pcap*")) == ["check.pcap"],
           f"--force with nothing arriving leaves the file as it was (got {code}: {out[-120:]!r})")
     with sender() as s:
-        run = Listening(prefix, exe, "--seconds", "0", "--record", record.name, "--force",
-                        cwd=work)
+        run = program.start("--seconds", "0", "--record", record.name, "--force", cwd=work)
         try:
             if run.listening:
                 check(record.read_bytes() == before,
@@ -543,11 +413,10 @@ def main():
         if not e2e.wait_for(e2e.port_is_free, 300, interval=0.2):
             check(False, f"UDP port {e2e.PORT} is free for the checks")
             return e2e.summary()
-        with timed("command line, arrivals, a quiet port"):
-            command_line_checks(prefix, exe)
-            arrivals_checks(prefix, exe, cases)
-            other_sizes_checks(prefix, exe, cases)
-            nothing_checks(prefix, exe)
+        with timed("the scenarios every build shares"):
+            check_scenarios.run_all(check_program(prefix, exe))
+        with timed("a quiet port, IPv6 and the adapters"):
+            firewall_checks(prefix, exe)
             ipv6_checks(prefix, exe)
             addresses_checks(prefix, exe)
         with timed("the port held"):

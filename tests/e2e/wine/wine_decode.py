@@ -18,8 +18,8 @@ import known_datagrams as known  # noqa: E402
 from harness import e2e  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
-from wine_build import SYSTEM_DLLS, imported_dlls  # noqa: E402
-from wine_session import fresh_prefix, timed  # noqa: E402
+from harness.wine_build import SYSTEM_DLLS, imported_dlls  # noqa: E402
+from harness.wine_session import fresh_prefix, timed  # noqa: E402
 
 PATIENCE = 120  # seconds for one run under Wine, on a loaded machine
 

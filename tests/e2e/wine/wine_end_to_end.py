@@ -13,7 +13,8 @@ Builds the mingw preset into WORK/mingw, makes the prefix in WORK/prefix and rem
 it at the end (unless --keep). --screenshot saves the window showing data as a PNG,
 --screenshot-144 the same at 144 DPI (needs ImageMagick's import).
 
-The checks stand by job in the wine_*.py modules beside this one, which runs them."""
+The checks stand by job in the harness's wine_*.py modules (tests/harness/), which this
+script runs."""
 
 import argparse
 import pathlib
@@ -23,14 +24,14 @@ sys.dont_write_bytecode = True  # nothing is written into the source tree
 from harness import e2e, rates  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
-from wine_about import about_checks  # noqa: E402
-from wine_build import cross_build, import_checks  # noqa: E402
-from wine_dpi import dpi_change_checks, scale_run  # noqa: E402
-from wine_main_window import click_checks, main_window_checks, second_copy_checks  # noqa: E402
-from wine_probe import (MAIN_TEMPLATE, WM_SYSCOMMAND, dialog_unit_checks, escape_ends,  # noqa: E402
+from harness.wine_about import about_checks  # noqa: E402
+from harness.wine_build import cross_build, import_checks  # noqa: E402
+from harness.wine_dpi import dpi_change_checks, scale_run  # noqa: E402
+from harness.wine_main_window import click_checks, main_window_checks, second_copy_checks  # noqa: E402
+from harness.wine_probe import (MAIN_TEMPLATE, WM_SYSCOMMAND, dialog_unit_checks, escape_ends,  # noqa: E402
                         geometry_checks, readout, shows, text_fit_checks)
-from wine_resources import icon_checks, resource_checks  # noqa: E402
-from wine_session import fresh_prefix, receive_queue_bytes, running, take_screenshot, timed  # noqa: E402
+from harness.wine_resources import icon_checks, resource_checks  # noqa: E402
+from harness.wine_session import fresh_prefix, receive_queue_bytes, running, take_screenshot, timed  # noqa: E402
 
 SC_MINIMIZE = 0xF020
 SC_RESTORE = 0xF120
@@ -59,7 +60,7 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
     last = cases["cases"][-1]
     e2e.send(e2e.encode(last["packet"]))
     check(e2e.wait_for(lambda: shows(probe, main, last), 5), f"shows again: {last['name']}")
-    long_id = 1002 + last["texts"].index(max(last["texts"], key=len))
+    long_id = e2e.TEXT_IDS[last["texts"].index(max(last["texts"], key=len))]
     text_fit_checks(probe, MAIN_TEMPLATE, main, long_id)
 
     datagram = e2e.encode(cases["cases"][0]["packet"])

@@ -19,9 +19,9 @@ sys.dont_write_bytecode = True  # nothing is written into the source tree
 from harness import e2e  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
-from wine_build import cross_build  # noqa: E402
-from wine_probe import escape_ends, shows  # noqa: E402
-from wine_session import fresh_prefix, running, timed  # noqa: E402
+from harness.wine_build import cross_build  # noqa: E402
+from harness.wine_probe import escape_ends, shows  # noqa: E402
+from harness.wine_session import fresh_prefix, running, timed  # noqa: E402
 
 VERSION = "1.0.0.1"
 NEWER = "1.1.0.0"

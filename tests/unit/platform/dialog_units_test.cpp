@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "platform/dialog_template.h"
+#include "tests/support/map_dialog_rect_edges.h"
 
 // A rectangle in a failure message: its four edges.
 static void PrintTo(const RECT& r, std::ostream* os) {

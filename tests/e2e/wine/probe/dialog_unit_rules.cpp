@@ -6,6 +6,7 @@
 
 #include "platform/dialog_units.h"
 #include "tests/e2e/wine/probe/dialog_geometry.h"
+#include "tests/support/map_dialog_rect_edges.h"
 
 namespace {
 

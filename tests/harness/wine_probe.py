@@ -7,12 +7,12 @@ import json
 import subprocess
 
 from harness import processes
-from harness.e2e import check
+from harness.e2e import MARK_IDS, TEXT_IDS, check
 
 MAIN_TEMPLATE = 102
 ABOUT_TEMPLATE = 100
 WM_SYSCOMMAND = 0x0112
-PIT_LIMITER = 1015
+HEADLIGHTS, PIT_LIMITER = MARK_IDS[0], MARK_IDS[1]
 DPI_AWARENESS_PER_MONITOR_AWARE = 2
 
 
@@ -39,10 +39,10 @@ class Probe:
 
 
 def readout(window):
-    """Texts of 1002..1013 and marks of 1014..1025, in ID order."""
+    """The texts and the marks, in ID order."""
     controls = {c["id"]: c for c in window["controls"]}
-    return ([controls[i]["text"] for i in range(1002, 1014)],
-            [controls[i]["check"] == 1 for i in range(1014, 1026)])
+    return ([controls[i]["text"] for i in TEXT_IDS],
+            [controls[i]["check"] == 1 for i in MARK_IDS])
 
 
 def shows(probe, main, case):

@@ -3,9 +3,9 @@ it runs, and the program started at one."""
 
 from harness import e2e
 from harness.e2e import check
-from wine_probe import (ABOUT_TEMPLATE, DPI_AWARENESS_PER_MONITOR_AWARE, MAIN_TEMPLATE, WM_SYSCOMMAND,
+from harness.wine_probe import (ABOUT_TEMPLATE, DPI_AWARENESS_PER_MONITOR_AWARE, MAIN_TEMPLATE, WM_SYSCOMMAND,
                         escape_ends, geometry_checks, shows, text_fit_checks)
-from wine_session import take_screenshot
+from harness.wine_session import take_screenshot
 
 
 def dpi_change_checks(probe, main, case):
@@ -39,7 +39,7 @@ def scale_run(probe, program, dpi, display, cases, screenshot):
     longest = cases["cases"][-1]
     e2e.send(e2e.encode(longest["packet"]))
     check(e2e.wait_for(lambda: shows(probe, main, longest), 5), f"{dpi} DPI: shows: {longest['name']}")
-    long_id = 1002 + longest["texts"].index(max(longest["texts"], key=len))
+    long_id = e2e.TEXT_IDS[longest["texts"].index(max(longest["texts"], key=len))]
     text_fit_checks(probe, MAIN_TEMPLATE, main, long_id)
     realistic = cases["cases"][0]
     e2e.send(e2e.encode(realistic["packet"]))

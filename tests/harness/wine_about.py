@@ -3,7 +3,7 @@ its layout and texts, and the keys that close it."""
 
 from harness import e2e
 from harness.e2e import check
-from wine_probe import (ABOUT_TEMPLATE, WM_SYSCOMMAND, centre, close_to, geometry_checks, shows,
+from harness.wine_probe import (ABOUT_TEMPLATE, WM_SYSCOMMAND, centre, close_to, geometry_checks, shows,
                         text_fit_checks)
 
 

@@ -3,8 +3,9 @@ it is and where, the clicks on its boxes, and a second copy of the program besid
 it."""
 
 from harness import e2e, processes
-from harness.e2e import check
-from wine_probe import DPI_AWARENESS_PER_MONITOR_AWARE, PIT_LIMITER, centre, close_to, readout, shows
+from harness.e2e import MARK_IDS, check
+from harness.wine_probe import (DPI_AWARENESS_PER_MONITOR_AWARE, HEADLIGHTS, PIT_LIMITER, centre, close_to,
+                                 readout, shows)
 
 WS_MAXIMIZEBOX = 0x00010000
 WS_MINIMIZEBOX = 0x00020000
@@ -22,10 +23,10 @@ def main_window_checks(probe, main, cases):
     check(texts == cases["template_texts"], "template texts before any datagram")
     check([c["text"] for c in window["controls"] if c["class"] == "Button"] == cases["captions"]
           and marks == [False] * 12, "every box unchecked, with its caption")
-    check(window["focus"] == 1014, f"the focus starts on Headlights (got {window['focus']})")
+    check(window["focus"] == HEADLIGHTS, f"the focus starts on Headlights (got {window['focus']})")
     kinds = {c["id"]: c["style"] & BS_TYPEMASK for c in window["controls"] if c["class"] == "Button"}
     check(kinds == {i: BS_AUTOCHECKBOX if i == PIT_LIMITER else BS_CHECKBOX
-                    for i in range(1014, 1026)},
+                    for i in MARK_IDS},
           f"Pit limiter is a BS_AUTOCHECKBOX, the other eleven BS_CHECKBOX: {kinds}")
     check(window["dpi_awareness"] == DPI_AWARENESS_PER_MONITOR_AWARE,
           f"the window is per-monitor DPI aware (awareness {window['dpi_awareness']})")
@@ -49,14 +50,14 @@ def click_checks(probe, main, case, captions):
     until the next datagram sets it again. The focus is on Headlights at first, so
     it is clicked last, for each click to move the focus."""
     marks = list(case["marks"])
-    for box in list(range(1015, 1026)) + [1014]:
+    for box in [*MARK_IDS[1:], HEADLIGHTS]:
         probe.ask("click", main, box)
         taken = e2e.wait_for(lambda: clicked(probe.ask("read", main), box), 5)
         if box == PIT_LIMITER:
-            marks[box - 1014] = not marks[box - 1014]
+            marks[MARK_IDS.index(box)] = not marks[MARK_IDS.index(box)]
         shown = readout(probe.ask("read", main))[1]
         check(taken and shown == marks,
-              f"a click on {captions[box - 1014]} " + ("toggles its mark" if box == PIT_LIMITER
+              f"a click on {captions[MARK_IDS.index(box)]} " + ("toggles its mark" if box == PIT_LIMITER
                                                        else "changes no mark")
               + ("" if taken else " (the click was not taken)"))
     e2e.send(e2e.encode(case["packet"]))

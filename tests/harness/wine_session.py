@@ -12,7 +12,7 @@ import subprocess
 import time
 
 from harness import e2e, processes
-from wine_probe import Probe
+from harness.wine_probe import Probe
 
 PROGRAM_PROCESS = "dashmere.exe"
 
