@@ -35,17 +35,35 @@ function(dashmere_test_kind out name)
     set(${out} "${kind}" PARENT_SCOPE)
 endfunction()
 
-# dashmere_gtests(TARGET [TEST_PREFIX PREFIX] [gtest_discover_tests options...]
-#                 [PROPERTIES ...])
+# dashmere_gtests(TARGET [TEST_PREFIX PREFIX] [ENVIRONMENT VAR=VALUE...]
+#                 [gtest_discover_tests options...] [PROPERTIES ...])
 # The test cases of a GoogleTest program, listed when the tests run, named
-# FOLDER.PREFIX.Suite.Case.
+# FOLDER.PREFIX.Suite.Case, each run with ENVIRONMENT. gtest_discover_tests passes
+# PROPERTIES on as one flat list, so a list value such as ENVIRONMENT's would keep
+# only its first entry: the environment is set by a script of its own, which CTest
+# reads after the listing.
 function(dashmere_gtests target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "PROPERTIES;ENVIRONMENT")
     dashmere_test_prefix(prefix)
     dashmere_test_kind(kind "${prefix}")
+    # A name of its own for this call's list of tests: one program may be listed
+    # more than once with the same prefix (and another TEST_FILTER).
+    get_property(calls GLOBAL PROPERTY DASHMERE_GTESTS_CALLS)
+    if(NOT calls)
+        set(calls 0)
+    endif()
+    math(EXPR calls "${calls} + 1")
+    set_property(GLOBAL PROPERTY DASHMERE_GTESTS_CALLS ${calls})
+    set(list dashmere_gtests_${calls})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${arg_UNPARSED_ARGUMENTS}
         TEST_PREFIX "${prefix}${arg_TEST_PREFIX}"
+        TEST_LIST ${list}
         PROPERTIES LABELS ${kind} ${arg_PROPERTIES})
+    if(arg_ENVIRONMENT)
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_environment.cmake)
+        file(WRITE ${script} "if(${list})\n    set_tests_properties(\${${list}}\n        PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
 endfunction()
 
 # dashmere_test(NAME [SLOW] [HOLDS_PORT] [MAY_SKIP] [TIMEOUT SECONDS]

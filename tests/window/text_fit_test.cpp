@@ -106,6 +106,15 @@ QImage WindowPixels(QWidget& window) {
 }
 
 // The device pixels `logical`, in the window's coordinates, touches.
+// The device columns and rows wholly inside `logical`: at a fractional ratio the
+// edge columns are shared with the neighbours, whose ink may stand there.
+QRect InnerDevicePixels(const QRect& logical, qreal ratio) {
+    const int left = qCeil(logical.left() * ratio);
+    const int top = qCeil(logical.top() * ratio);
+    return {left, top, qFloor((logical.right() + 1) * ratio) - left,
+            qFloor((logical.bottom() + 1) * ratio) - top};
+}
+
 QRect DevicePixels(const QRect& logical, qreal ratio) {
     const int left = qFloor(logical.left() * ratio);
     const int top = qFloor(logical.top() * ratio);
@@ -244,7 +253,7 @@ void ExpectShownWhole(StaticText& control, const QString& text) {
     EXPECT_EQ(control.ShownText(), text);
     QWidget& window = *control.window();
     const qreal ratio = window.devicePixelRatioF();
-    const QRect pixels = DevicePixels(InWindow(control, control.rect()), ratio);
+    const QRect pixels = InnerDevicePixels(InWindow(control, control.rect()), ratio);
     const std::optional<InkColumns> ink =
         InkIn(WindowPixels(window), pixels, control.palette().color(QPalette::Window));
     ASSERT_TRUE(ink.has_value());
