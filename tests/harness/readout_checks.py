@@ -37,6 +37,17 @@ def box(window, caption):
     return next((c for c in window if c is not None and c.name == caption), None)
 
 
+def mapped_window(program):
+    """The main window on the accessibility bus once it has mapped; None, said why,
+    when it does not come."""
+    if not e2e.check(program.window_id() is not None, "the main window maps"):
+        return None
+    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
+    if not e2e.check(window is not None, "the main window is on the accessibility bus"):
+        return None
+    return window
+
+
 def focused_window(program):
     """The main window on the accessibility bus, once it has the keyboard focus
     (on its first box); None, said why, when it does not come."""

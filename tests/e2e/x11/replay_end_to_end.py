@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import atspi_read, e2e
+from harness import atspi_read, e2e, readout_checks
 from harness.xvfb import Xvfb
 
 SKIPPED = 77
@@ -115,10 +115,8 @@ def main(program_path, feed_path):
 
 
 def replay_into(program, feed_path, path, cases, last):
-    if not e2e.check(program.window_id() is not None, "the main window maps"):
-        return
-    window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
-    if not e2e.check(window is not None, "the main window is on the accessibility bus"):
+    window = readout_checks.mapped_window(program)
+    if window is None:
         return
     e2e.check(e2e.wait_for(lambda: e2e.holds_port(program.process.pid), 10),
               f"the program holds UDP port {e2e.PORT}")

@@ -8,7 +8,7 @@ Usage: dbus-run-session -- /usr/bin/python3 sender_rates.py PATH-TO-DASHMERE"""
 
 import sys
 
-from harness import atspi_read, e2e, rates
+from harness import atspi_read, e2e, rates, readout_checks
 from harness.xvfb import Xvfb
 
 
@@ -34,11 +34,8 @@ def main(program_path):
     with Xvfb() as x:
         program = e2e.Program(program_path, x.display)
         try:
-            if program.window_id() is None:
-                e2e.check(False, "the main window maps")
-                return e2e.summary()
-            window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10)
-            if not e2e.check(window is not None, "the main window is on the accessibility bus"):
+            window = readout_checks.mapped_window(program)
+            if window is None:
                 return e2e.summary()
             time_label = next(child for child in window if child.getRoleName() == "label")
             with atspi_read.NameChanges() as changes:
