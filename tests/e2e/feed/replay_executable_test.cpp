@@ -107,6 +107,25 @@ protected:
         return received;
     }
 
+    // A new named pipe at `path`, in place of whatever was there.
+    static bool MakeFifo(const std::string& path) {
+        ::unlink(path.c_str());
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    }
+
+    // The writing end of `fifo` once the program has opened it for reading: until
+    // then an open for writing that does not wait fails. -1 when that has not
+    // happened within the run's timeout.
+    static int WriterOnceOpenedForReading(const std::string& fifo) {
+        const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+        int writer = -1;
+        while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return writer;
+    }
+
     LoopbackReceiver m_receiver;
 };
 
@@ -276,8 +295,7 @@ TEST_F(ReplayExecutable, ShortensALongGapAndSaysSo) {
 // part of the file's size.
 TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
     const std::string fifo = ScratchPath("stream");
-    ::unlink(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
     const Bytes last = PayloadOf(92, 7);
     const Bytes header = Capture().bytes();
     Capture one;
@@ -293,14 +311,7 @@ TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
     RunningProgram feed(DASHMERE_FEED_EXECUTABLE,
                         {"--replay", fifo, "--speed", "1000", "--port", m_receiver.Port()});
     ASSERT_TRUE(feed.Started());
-    // The program opens the pipe for reading; until then an open for writing that
-    // does not wait fails. Bounded by the run's timeout.
-    int writer = -1;
-    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
-    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
+    const int writer = WriterOnceOpenedForReading(fifo);
     ASSERT_GE(writer, 0) << std::strerror(errno);
     ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
     const auto put = [writer](const Bytes& bytes) {
@@ -345,16 +356,11 @@ TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
 // interruption still ends the replay, with the count of what was skipped.
 TEST_F(ReplayExecutable, AnInterruptionEndsALongRunOfSkippedPackets) {
     const std::string fifo = ScratchPath("endless");
-    ::unlink(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
     RunningProgram feed(DASHMERE_FEED_EXECUTABLE, {"--replay", fifo, "--port", m_receiver.Port()});
     ASSERT_TRUE(feed.Started());
-    int writer = -1;
+    const int writer = WriterOnceOpenedForReading(fifo);
     const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
-    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
     ASSERT_GE(writer, 0) << std::strerror(errno);
     ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
@@ -392,16 +398,11 @@ TEST_F(ReplayExecutable, AnInterruptionEndsALongRunOfSkippedPackets) {
 // interruption ends it there.
 TEST_F(ReplayExecutable, ASecondInterruptionEndsAReadThatWaits) {
     const std::string fifo = ScratchPath("stalled");
-    ::unlink(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
     RunningProgram feed(DASHMERE_FEED_EXECUTABLE, {"--replay", fifo, "--port", m_receiver.Port()});
     ASSERT_TRUE(feed.Started());
-    int writer = -1;
+    const int writer = WriterOnceOpenedForReading(fifo);
     const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
-    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
     ASSERT_GE(writer, 0) << std::strerror(errno);
     const Bytes header = Capture().bytes();
     EXPECT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
