@@ -17,8 +17,7 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
               "a host of mixed byte order");
 
 template <typename T>
-concept ByteOrdered = std::is_trivially_copyable_v<T> &&
-    (std::is_arithmetic_v<T> || std::is_enum_v<T>);
+concept ByteOrdered = std::is_arithmetic_v<T> || std::is_enum_v<T>;  // trivially copyable
 
 // The value whose bytes are `bytes`, in `order`.
 template <ByteOrdered T>

@@ -29,8 +29,9 @@ struct KnownOption {
 // options on (--help, --force).
 template <typename Id, typename Options>
 struct FlagOption {
+    using Member = bool Options::*;
     Id id;
-    bool Options::*flag;
+    Member flag;
 };
 
 // Switches on the member that `id` stands for among `flags`; false when `id` is none

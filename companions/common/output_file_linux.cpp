@@ -52,7 +52,7 @@ std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::
     }
     // Only a file (or a link, which is replaced itself) is replaced: a rename would
     // put a regular file where a device such as /dev/null or a pipe was.
-    struct stat there {};
+    struct stat there = {};
     if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
         return CreateError{false,
                            S_ISDIR(there.st_mode) ? std::strerror(EISDIR) : "not a regular file"};

@@ -118,11 +118,14 @@ std::string LoaderListing(const std::string& loader, const std::string& path) {
     return listing;
 }
 
+bool IsPlainFileNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-' || c == '+';
+}
+
 bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name.size() < 256 && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '.' || c == '_' || c == '-' || c == '+';
-    });
+    return !name.empty() && name.size() < 256 &&
+           std::all_of(name.begin(), name.end(), IsPlainFileNameCharacter);
 }
 
 // The loader's message may quote file names, which can hold any byte.

@@ -30,6 +30,9 @@ import known_datagrams as known  # noqa: E402
 failures = []
 
 
+NOBODY = 65534  # the user and group tshark runs as when the test runs as root
+
+
 def check(condition, message):
     if not condition:
         failures.append(message)
@@ -106,6 +109,13 @@ def run(command, **kwargs):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, **kwargs)
 
 
+def as_user(command):
+    """`command` as a user's, not root's: tshark 4.4 loads no Lua script for root."""
+    if os.geteuid() != 0:
+        return command
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + command
+
+
 def tshark_rows(tshark, dissector, capture, extra=()):
     fields = ["frame.len", "dashmere.time_ms", "dashmere.car", "dashmere.flags", "dashmere.gear"]
     fields += ["dashmere." + column for column, _, _ in REALS]
@@ -118,9 +128,9 @@ def tshark_rows(tshark, dissector, capture, extra=()):
     for field in fields:
         command += ["-e", field]
     # No personal preferences or plugins: only what the system has, and the script.
-    environment = dict(os.environ, HOME=os.path.join(os.path.dirname(capture), "home"),
-                       XDG_CONFIG_HOME=os.path.join(os.path.dirname(capture), "home", ".config"))
-    done = run(command, env=environment)
+    home = os.path.join(os.path.dirname(capture), "home")
+    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    done = run(as_user(command), env=environment)
     check(done.returncode == 0, "tshark failed: %s" % done.stderr.decode(errors="replace"))
     rows = []
     for line in done.stdout.decode("utf-8").splitlines():
@@ -165,6 +175,14 @@ def main():
         return 1
     folder = tempfile.mkdtemp(prefix="dashmere-decode-test-")
     atexit.register(shutil.rmtree, folder, True)  # however the checks end
+    # tshark may run as another user (as_user): it reads the folder, the captures and
+    # the script there, and keeps its home there.
+    os.chmod(folder, 0o755)
+    os.mkdir(os.path.join(folder, "home"))
+    if os.geteuid() == 0:
+        os.chown(os.path.join(folder, "home"), NOBODY, NOBODY)
+    if dissector:
+        dissector = shutil.copy(dissector, os.path.join(folder, "dashmere.lua"))
     capture = os.path.join(folder, "known.pcap")
     known.write_capture(capture)
     expected = [expected_row(fields) for fields in known.KNOWN]

@@ -171,7 +171,8 @@ TEST(CaptureReader, TakesOnlyWholeUnfragmentedUdpDatagramsToThePort) {
         const char* name;
         Bytes frame;
         const char* payload;  // nullptr: skipped
-        std::int64_t SkippedPackets::*reason;
+        using Reason = std::int64_t SkippedPackets::*;
+        Reason reason;
     };
     const Case cases[] = {
         {"a plain datagram", Packet({}), "dashboard", nullptr},
