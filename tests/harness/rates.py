@@ -19,7 +19,10 @@ RATES = ((100, True), (200, False), (333, False), (1000, False), (5000, False))
 SECONDS = 1.5
 MAX_LAG_MS = 100
 # The flood: this many wrong-sized datagrams beside each good one, at 100 good ones
-# a second.
+# a second. A flood that outruns the receiver fills its queue, and the system then
+# drops datagrams, good ones among them, before they reach the port: the last one
+# sent may never arrive. Each reader's flood stays within what its receiver takes
+# (each receive costs a round trip to the server under Wine).
 JUNK_PER_GOOD = 100
 JUNK_SIZES = (0, 1, 91, 93, 96, 200)
 # How long the last datagram may take to show once the sender stops: two ticks,
@@ -88,7 +91,7 @@ def run(read_shown, rate, first, junk_per_good=0, port=e2e.PORT):
     return count, worst_lag, samples, (time.monotonic() - stopped) if settled else None
 
 
-def check_every_rate(read_shown, rewrites=None):
+def check_every_rate(read_shown, rewrites=None, junk_per_good=JUNK_PER_GOOD):
     """Each rate of RATES, then the flood. `rewrites`, where the reader can count
     them, has reset() and count(): how often the readout was rewritten since the
     reset; at up to 100 a second it must be once per datagram."""
@@ -96,7 +99,7 @@ def check_every_rate(read_shown, rewrites=None):
     e2e.send(_datagram(0))
     e2e.check(e2e.wait_for(lambda: read_shown() == 0, 10), "a first datagram shows")
     first = 1
-    runs = [(rate, every, 0) for rate, every in RATES] + [(100, False, JUNK_PER_GOOD)]
+    runs = [(rate, every, 0) for rate, every in RATES] + [(100, False, junk_per_good)]
     for rate, every, junk in runs:
         what = f"{rate}/s" + (f" among {rate * junk}/s wrong-sized" if junk else "")
         if rewrites:

@@ -130,8 +130,17 @@ fi
 # decoder field for field.
 dissector=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/wireshark/plugins/dashmere.lua
 check "$dissector is installed" test -f "$dissector"
-check "tshark knows the protocol dashmere with no option" \
-    bash -c "tshark -G protocols 2>/dev/null | grep -q \$'\tdashmere\$'"
+# Asked as a user when this runs as root: tshark 4.4 loads no Lua script for root.
+# From 4.4 on, more columns follow the filter name.
+tshark_knows_dashmere() {
+    local as_user=()
+    if [[ $(id -u) -eq 0 ]]; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent)
+    fi
+    "${as_user[@]}" tshark -G protocols 2>/dev/null |
+        awk -F '\t' '$3 == "dashmere" { found = 1 } END { exit !found }'
+}
+check "tshark knows the protocol dashmere with no option" tshark_knows_dashmere
 check "the installed dissector and dashmere-decode agree" \
     /usr/bin/python3 "$here/../decode/dissector_matches_decode.py" /usr/bin/dashmere-decode
 

@@ -56,7 +56,8 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
             print("     got", readout(probe.ask("read", main)))
 
     # Senders of every rate; the cases' last datagram then shows again.
-    rates.check_every_rate(lambda: rates.shown_time(readout(probe.ask("read", main))[0][0]))
+    rates.check_every_rate(lambda: rates.shown_time(readout(probe.ask("read", main))[0][0]),
+                           junk_per_good=20)
     last = cases["cases"][-1]
     e2e.send(e2e.encode(last["packet"]))
     check(e2e.wait_for(lambda: shows(probe, main, last), 5), f"shows again: {last['name']}")
