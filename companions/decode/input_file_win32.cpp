@@ -67,8 +67,11 @@ InputFile::ReadResult InputFile::Read(std::span<std::byte> bytes, const std::ato
     while (m_waits && !stop.load()) {
         DWORD waiting = 0;
         if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) {
-            const DWORD error = GetLastError();
-            return {0, error == ERROR_BROKEN_PIPE ? 0 : EIO};  // its writer has gone: the end
+            if (GetLastError() == ERROR_BROKEN_PIPE) {
+                return {};  // its writer has gone: the end
+            }
+            m_waits = false;  // a pipe that cannot be looked into is read as it comes
+            break;
         }
         if (waiting > 0) {
             size = std::min(size, waiting);

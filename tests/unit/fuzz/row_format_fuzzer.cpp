@@ -120,10 +120,11 @@ std::string_view JsonValue(std::string_view line, std::string_view key) {
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                 : lead >= 0xE0 && lead <= 0xEF   ? 3
-                                                 : lead >= 0xF0 && lead <= 0xF4   ? 4
-                                                                                  : 0;
+        const std::size_t length = lead < 0x80                    ? 1
+                                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
         if (length == 0 || i + length > text.size()) {
             return false;
         }
@@ -250,8 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(static_cast<unsigned char>(c) >= 0x20, "a raw control in JSON");
         }
         Require(line.find("\xc2\x80") == std::string_view::npos, "a raw C1 control in JSON");
-        const bool writable =
-            rows[i].captured.seconds >= kFirstIsoSecond && rows[i].captured.seconds <= kLastIsoSecond;
+        const bool writable = rows[i].captured.seconds >= kFirstIsoSecond &&
+                              rows[i].captured.seconds <= kLastIsoSecond;
         beyond += writable ? 0 : 1;
         const std::string_view time = JsonValue(line, "capture_time");
         Require(time == (writable ? "\"" + ReferenceTime(rows[i].captured) + "\"" : "null"),
