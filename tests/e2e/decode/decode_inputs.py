@@ -160,6 +160,16 @@ def failures_take_away(decode, folder, capture, expected):
         check(done.returncode == 0 and os.path.getsize(output) > 100_000, "full disk, then room: %r" % done.stderr)
         os.remove(output)
 
+    # Whoever reads the rows goes away after the first (`| head -1`): the program
+    # ends quietly, with the status of the rows so far.
+    program = subprocess.Popen([decode, noisy], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = program.stdout.readline()
+    program.stdout.close()
+    said = program.stderr.read()
+    program.wait(timeout=PATIENCE)
+    check(first.startswith(b"capture_time,") and program.returncode == 0 and said == b"",
+          "a reader that went away: exit %d, %r" % (program.returncode, said))
+
     data = bytearray(read(capture))
     sixth = 24 + 5 * (16 + 20 + 8 + 92)
     data[sixth + 8:sixth + 12] = b"\xf0\xff\xff\x7f"
