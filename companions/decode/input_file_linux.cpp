@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -44,12 +43,6 @@ std::variant<InputFile, std::string> InputFile::Open(const std::string& path,
     file.m_waits = !S_ISREG(status.st_mode);
     return file;
 }
-
-InputFile::InputFile(std::intptr_t handle, bool owned, bool waits)
-    : m_handle(handle), m_owned(owned), m_waits(waits) {}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_owned(other.m_owned), m_waits(other.m_waits) {}
 
 InputFile::~InputFile() {
     if (m_owned && m_handle >= 0) {

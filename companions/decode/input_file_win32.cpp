@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 
 #include "companions/common/console_interrupt_win32.h"
 #include "companions/common/wide_text_win32.h"
@@ -47,12 +46,6 @@ std::variant<InputFile, std::string> InputFile::Open(const std::string& path,
     file.m_waits = type == FILE_TYPE_PIPE;
     return file;
 }
-
-InputFile::InputFile(std::intptr_t handle, bool owned, bool waits)
-    : m_handle(handle), m_owned(owned), m_waits(waits) {}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_owned(other.m_owned), m_waits(other.m_waits) {}
 
 InputFile::~InputFile() {
     if (m_owned && m_handle != -1) {

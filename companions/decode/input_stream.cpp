@@ -1,9 +1,18 @@
 #include <cerrno>
 #include <streambuf>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "companions/decode/input_file.h"
+
+// What both systems share of an input file; the rest is beside it, one file each.
+
+InputFile::InputFile(std::intptr_t handle, bool owned, bool waits)
+    : m_handle(handle), m_owned(owned), m_waits(waits) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)), m_owned(other.m_owned), m_waits(other.m_waits) {}
 
 namespace {
 
