@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     const RowLayout layout{options.raw, options.allLengths, captures.size() > 1};
     // Text the sender chose is escaped on a terminal; what goes to a file or a pipe
     // is data, with only the spreadsheet's guard.
-    const TextPolicy policy{!options.textAsSent, !options.outputPath && IsTerminal(stdout)};
+    const TextPolicy policy{!options.textAsSent, !options.outputPath && StandardOutputIsTerminal()};
     DatagramDecoder decoder(options.format, layout, policy);
     std::string header;
     decoder.AppendHeader(header);
