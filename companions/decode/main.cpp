@@ -1,6 +1,8 @@
 // dashmere-decode: the dashboard datagrams of captures as rows of CSV or JSON Lines.
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
         } else if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size()) {
             // Whoever read the rows has gone (`| head -1`): the program ends quietly.
             outputClosed = OutputClosed(stdout);
-            error = "the output is closed or full";
+            error = std::strerror(errno);
         }
         if (error) {
             return "cannot write " + target + ": " + *error;
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
     const bool interrupted = g_stopRequested.load() && !outputClosed;
     if (!fault && !interrupted && std::fflush(stdout) != 0) {
         outputClosed = OutputClosed(stdout);
-        fault = "cannot write the output";
+        fault = std::string("cannot write the output: ") + std::strerror(errno);
     }
     if (!fault && !interrupted && file) {
         if (auto error = file->Commit()) {

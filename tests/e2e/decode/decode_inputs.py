@@ -160,6 +160,13 @@ def failures_take_away(decode, folder, capture, expected):
         check(done.returncode == 0 and os.path.getsize(output) > 100_000, "full disk, then room: %r" % done.stderr)
         os.remove(output)
 
+    # A standard output that is full says so, with the system's reason.
+    for source in (capture, noisy):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([decode, source], stdout=full, stderr=subprocess.PIPE, timeout=PATIENCE)
+        check(done.returncode == 2 and done.stderr.endswith(b"cannot write the output: No space left on device\n"),
+              "> /dev/full: exit %d, %r" % (done.returncode, done.stderr))
+
     # Whoever reads the rows goes away after the first (`| head -1`): the program
     # ends quietly, with the status of the rows so far.
     program = subprocess.Popen([decode, noisy], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
