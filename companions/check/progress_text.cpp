@@ -35,8 +35,9 @@ std::string FormatProgressLine(const CheckProgress& progress,
             : WholeSeconds(std::floor(elapsed.count()));
     const SenderTally& tally = progress.tally;
     const auto senders = static_cast<std::int64_t>(tally.Senders().size()) + tally.OtherSenders();
+    const std::int64_t ipv6 = tally.IPv6().count;
     return when + ": " + std::to_string(tally.Total()) +
            (tally.Total() == 1 ? " datagram" : " datagrams") + " from " + std::to_string(senders) +
            (senders == 1 ? " sender" : " senders") + ", " + std::to_string(tally.GaugeCount()) +
-           " of 92 bytes";
+           " of 92 bytes" + (ipv6 > 0 ? "; " + std::to_string(ipv6) + " over IPv6" : "");
 }
