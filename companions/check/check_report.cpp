@@ -62,7 +62,8 @@ std::string RowWithSizes(const std::string& start, const std::vector<std::string
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const std::string entry = sizes[i] + (i + 1 < sizes.size() ? "," : "");
         if (!lineStart && width + 1 + entry.size() > kReportWidth) {
-            row += "\n" + std::string(start.size(), ' ');
+            row += '\n';
+            row.append(start.size(), ' ');
             width = start.size();
             lineStart = true;
         }

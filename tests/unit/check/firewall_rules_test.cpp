@@ -38,8 +38,8 @@ TEST(UfwRulesAllow, FindsAnAllowRuleForTheProfileOrThePort) {
     }
     EXPECT_FALSE(UfwRulesAllow("", 40000));
     // Only ufw's summary lines count, not a comment that looks like one.
-    EXPECT_FALSE(UfwRulesAllow("# ### tuple ### allow udp 40000 0.0.0.0/0 any 0.0.0.0/0 in\n",
-                               40000));
+    EXPECT_FALSE(
+        UfwRulesAllow("# ### tuple ### allow udp 40000 0.0.0.0/0 any 0.0.0.0/0 in\n", 40000));
 }
 
 std::string NetshRule(const std::string& enabled, const std::string& direction,

@@ -27,7 +27,8 @@ TEST(WrapLines, BreaksAtSpacesWithinTheWidthAndIndentsAsTheLineStarts) {
         {"NoLineEndKeptSo", "aa bb", 3, "aa\nbb"},
         {"RunOfSpacesAtABreak", "aa    bb\n", 4, "aa\nbb\n"},
         // Columns, not bytes: "é" is two bytes and one column.
-        {"Utf8", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n", 6, "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n"},
+        {"Utf8", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n", 6,
+         "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
