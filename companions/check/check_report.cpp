@@ -243,29 +243,34 @@ std::string AboutSeconds(double seconds) {
                           : SecondsText(std::chrono::duration<double>(seconds));
 }
 
+// A sender of 92-byte datagrams faster than the window shows them, one per tick.
+bool IsFastGaugeSender(const SenderRecord& record) {
+    const auto rate = record.Rate();
+    return rate && *rate > kWindowDatagramsPerSecond &&
+           record.countBySize.contains(kGaugePacketSize);
+}
+
 // Senders faster than the window shows datagrams, one per tick: theirs queue up.
 std::string FastSendersNote(const SenderTally& tally, std::optional<std::int64_t> queue) {
     std::string text;
     for (const SenderRecord* record : ReportedSenders(tally)) {
-        const auto rate = record->Rate();
-        if (!rate || *rate <= kWindowDatagramsPerSecond ||
-            !record->countBySize.contains(kGaugePacketSize)) {
+        if (!IsFastGaugeSender(*record)) {
             continue;  // a sender the window shows in time, or never
         }
-        std::string note = SenderText(record->sender) + " sends " + RateText(*rate) +
+        const double rate = *record->Rate();
+        std::string note = SenderText(record->sender) + " sends " + RateText(rate) +
                            ", faster than the window's 100/s. The window shows one datagram "
                            "per 10 ms, so this sender's datagrams queue up in the socket and "
                            "are shown late";
         if (queue) {
             // The queue grows by what the window does not take, then stays full: each
             // datagram shown has waited for a queue's worth of ticks.
-            note +=
-                ": at this rate the socket's queue, which holds about " + std::to_string(*queue) +
-                " of them here, is full after " +
-                AboutSeconds(static_cast<double>(*queue) / (*rate - kWindowDatagramsPerSecond)) +
-                ", and from then on each is shown about " +
-                AboutSeconds(static_cast<double>(*queue) / kWindowDatagramsPerSecond) +
-                " after it came, while the system drops the newest.";
+            note += ": at this rate the socket's queue, which holds about " +
+                    std::to_string(*queue) + " of them here, is full after " +
+                    AboutSeconds(static_cast<double>(*queue) / (rate - kWindowDatagramsPerSecond)) +
+                    ", and from then on each is shown about " +
+                    AboutSeconds(static_cast<double>(*queue) / kWindowDatagramsPerSecond) +
+                    " after it came, while the system drops the newest.";
         } else {
             note += ", and once the socket's queue is full the system drops the newest.";
         }
@@ -293,10 +298,10 @@ std::string Verdict(const SenderTally& tally) {
     if (tally.IdentifierCount() > 0) {
         verdict += "Switch off the identifier the sender appends.\n";
     }
-    const std::int64_t empty = tally.EmptyCount();
-    if (tally.Total() > tally.IdentifierCount()) {
+    const std::int64_t notIdentified = tally.Total() - tally.IdentifierCount();
+    if (notIdentified > 0) {
         verdict += WrapLines(
-            std::string(tally.Total() > tally.IdentifierCount() + empty
+            std::string(notIdentified > tally.EmptyCount()
                             ? "The sender sends another telemetry format than this one"
                             : "Empty datagrams carry no telemetry: the sender sends none of "
                               "this format") +
@@ -424,12 +429,7 @@ std::string SizeMeaning(std::size_t size) {
 }
 
 bool HasFastGaugeSender(const SenderTally& tally) {
-    return std::any_of(tally.Senders().begin(), tally.Senders().end(),
-                       [](const SenderRecord& record) {
-                           const auto rate = record.Rate();
-                           return rate && *rate > kWindowDatagramsPerSecond &&
-                                  record.countBySize.contains(kGaugePacketSize);
-                       });
+    return std::any_of(tally.Senders().begin(), tally.Senders().end(), IsFastGaugeSender);
 }
 
 std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& setting) {
