@@ -39,6 +39,7 @@ constexpr HostSystem kHostSystem = HostSystem::Linux;
 // pipe), come this seldom: a long run's log is not to be filled with them.
 constexpr auto kPlainProgressEvery = std::chrono::seconds(10);
 constexpr auto kLiveProgressEvery = std::chrono::milliseconds(250);
+constexpr auto kReaderCheckEvery = std::chrono::milliseconds(200);
 
 std::atomic<bool> g_stopRequested{false};
 
@@ -99,8 +100,19 @@ Listened Listen(const CheckOptions& options, UdpListener& listener,
     const CheckProgressSink showProgress = [&](const CheckProgress& progress) {
         shown(progressLine.Show(FormatProgressLine(progress, listenFor)));
     };
-    const DatagramSource receive = [&listener](std::span<std::byte> buffer,
-                                               std::chrono::milliseconds timeout) {
+    // On a pipe progress lines are seldom: a reader that went away meanwhile is looked
+    // for between receives, at most every kReaderCheckEvery.
+    const bool watchReader = !progressLine.Live();
+    auto nextReaderCheck = std::chrono::steady_clock::now();
+    const DatagramSource receive = [&](std::span<std::byte> buffer,
+                                       std::chrono::milliseconds timeout) {
+        if (watchReader && std::chrono::steady_clock::now() >= nextReaderCheck) {
+            nextReaderCheck = std::chrono::steady_clock::now() + kReaderCheckEvery;
+            if (OutputReaderGone(stdout)) {
+                outputClosed = true;
+                g_stopRequested.store(true);
+            }
+        }
         return listener.Receive(buffer, timeout);
     };
     DatagramKeeper keep;

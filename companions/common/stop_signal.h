@@ -22,3 +22,8 @@ bool IsTerminal(std::FILE* stream);
 // Whether the last write to `stream` failed because its reader went away (a pipe
 // into `head`, say): the program then ends quietly.
 bool OutputClosed(std::FILE* stream);
+
+// Whether `stream` is a pipe whose reader has gone, found without writing to it, so
+// that a program writing seldom still ends soon after `| head -1`. Always false
+// where the system cannot tell.
+bool OutputReaderGone(std::FILE* stream);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <initializer_list>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -40,4 +41,10 @@ bool IsTerminal(std::FILE* stream) {
 
 bool OutputClosed(std::FILE* stream) {
     return std::ferror(stream) != 0 && errno == EPIPE;
+}
+
+bool OutputReaderGone(std::FILE* stream) {
+    // The writing end of a pipe without a reader polls as an error.
+    pollfd output{fileno(stream), 0, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
 }

@@ -56,3 +56,7 @@ bool OutputClosed(std::FILE* stream) {
     // The runtime reports a pipe whose reader has gone as EPIPE or EINVAL.
     return std::ferror(stream) != 0 && (errno == EPIPE || errno == EINVAL);
 }
+
+bool OutputReaderGone(std::FILE* /*stream*/) {
+    return false;  // noticed at the next write instead
+}
