@@ -91,3 +91,11 @@ std::string FeedSocket::DestinationText() const {
     return IPv4Text(IPv4Octets(m_destination.sin_addr)) + ":" +
            std::to_string(ntohs(m_destination.sin_port));
 }
+
+std::array<std::uint8_t, 4> FeedSocket::DestinationAddress() const {
+    return IPv4Octets(m_destination.sin_addr);
+}
+
+std::uint16_t FeedSocket::DestinationPort() const {
+    return ntohs(m_destination.sin_port);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@ public:
 
     // The destination as dotted address and port, e.g. "127.0.0.1:40000".
     std::string DestinationText() const;
+
+    // The destination's address as on the wire, and its port.
+    std::array<std::uint8_t, 4> DestinationAddress() const;
+    std::uint16_t DestinationPort() const;
 
 private:
     FeedSocket(OwnedDescriptor descriptor, const sockaddr_in& destination);
