@@ -8,9 +8,7 @@
 #include <string>
 #include <variant>
 
-#include <netinet/in.h>
-
-#include "companions/common/owned_descriptor.h"
+#include "companions/common/owned_handle.h"
 
 // An IPv4 UDP socket that sends every datagram to one destination.
 class FeedSocket {
@@ -28,12 +26,17 @@ public:
     std::string DestinationText() const;
 
     // The destination's address as on the wire, and its port.
-    std::array<std::uint8_t, 4> DestinationAddress() const;
-    std::uint16_t DestinationPort() const;
+    std::array<std::uint8_t, 4> DestinationAddress() const { return m_address; }
+    std::uint16_t DestinationPort() const { return m_port; }
 
 private:
-    FeedSocket(OwnedDescriptor descriptor, const sockaddr_in& destination);
+    // Closes a socket of this system; defined beside the rest of the class.
+    static void CloseSocket(std::intptr_t handle);
+    using Socket = OwnedHandle<&FeedSocket::CloseSocket>;
 
-    OwnedDescriptor m_descriptor;
-    sockaddr_in m_destination{};
+    FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address, std::uint16_t port);
+
+    Socket m_socket;
+    std::array<std::uint8_t, 4> m_address{};
+    std::uint16_t m_port = 0;
 };

@@ -1,3 +1,5 @@
+#include "companions/feed/relay_listener.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -6,8 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "companions/feed/relay_listener.h"
 
 namespace {
 
