@@ -13,10 +13,13 @@ public:
             m_error = static_cast<std::uint32_t>(error);
             return;
         }
-        m_started = true;
         if (data.wVersion != version) {
+            // A layer that offers only another version is released at once.
+            WSACleanup();
             m_error = WSAVERNOTSUPPORTED;
+            return;
         }
+        m_started = true;
     }
     ~SocketsSession() {
         if (m_started) {

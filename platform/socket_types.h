@@ -11,15 +11,9 @@
 inline constexpr int SOCK_DGRAM = 2;
 using SocketHandle = std::uintptr_t;
 inline constexpr SocketHandle kInvalidSocket = ~SocketHandle{0};
-// WSAEWOULDBLOCK: a non-blocking receive found nothing waiting.
-inline constexpr int kSocketWouldBlock = 10035;
 #else
 #include <sys/socket.h>
 
-#include <cerrno>
-
 using SocketHandle = int;
 inline constexpr SocketHandle kInvalidSocket = -1;
-// A non-blocking receive found nothing waiting (EWOULDBLOCK is EAGAIN on Linux).
-inline constexpr int kSocketWouldBlock = EWOULDBLOCK;
 #endif

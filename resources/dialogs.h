@@ -5,7 +5,8 @@
 
 #include "platform/dialog_template.h"
 
-inline constexpr std::u16string_view kCopyrightNotice = u"\u00A9 2026 The Dashmere developers";
+// Short enough for its 119 dialog units in the template's font at every display scale.
+inline constexpr std::u16string_view kCopyrightNotice = u"\u00A9 2026 Dashmere developers";
 
 // Template 102, the main window, and template 100, the About box.
 std::span<const DialogTemplate> DialogTemplates();

@@ -126,8 +126,8 @@ void CDashmereDlg::OnTimer(UINT_PTR id) {
 }
 
 void CDashmereDlg::Tick() {
-    DrainGaugeReceiver(m_socket, m_backlog, m_senderAddress, m_senderPort);
-    if (const std::optional<GaugePacket> packet = m_backlog.Next()) {
+    if (const std::optional<GaugePacket> packet =
+            PollGaugePacket(m_socket, m_senderAddress, m_senderPort)) {
         Show(FormatGaugeReadout(*packet));
     }
 }

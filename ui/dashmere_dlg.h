@@ -13,8 +13,8 @@
 #include "telemetry/gauge_receiver.h"
 
 // The main window: template 102, run modally for the whole life of the program.
-// Every 10 ms it takes what the receiver holds and shows one accepted datagram's
-// readout.
+// Every 10 ms it polls the receiver once and shows the readout of the datagram that
+// poll took, if it was one of 92 bytes.
 class CDashmereDlg : public CDialog {
 public:
     // The program always listens on kGaugePort; tests pass 0 to get a port of
@@ -44,10 +44,9 @@ private:
     CButton& MarkControl(ReadoutMark mark) { return m_marks[static_cast<std::size_t>(mark)]; }
 
     CAsyncSocket m_socket;
-    GaugeBacklog m_backlog;          // what arrived on m_socket and is not shown yet
     std::uint16_t m_port;            // the socket opens on it
-    std::u16string m_senderAddress;  // of the last datagram taken; not used
-    unsigned int m_senderPort = 0;   // of the last datagram taken; not used
+    std::u16string m_senderAddress;  // of the last datagram taken; not read
+    unsigned int m_senderPort = 0;   // of the last datagram taken; not read
     HICON m_hIcon;
     std::array<CStatic, kReadoutLineCount> m_texts;  // by line; bound in control ID order
     std::array<CButton, kReadoutMarkCount> m_marks;  // by mark; bound in control ID order

@@ -53,16 +53,6 @@ int TextWidth(HWND window, HFONT font, const std::wstring& text) {
     return static_cast<int>(extent.cx);
 }
 
-// Whether the control's text, in `font`, fits its width on one line.
-bool TextFits(HWND control, HFONT font) {
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-    RECT client{};
-    GetClientRect(control, &client);
-    return TextWidth(control, font, text) <= client.right;
-}
-
 // `font`'s description, or the template's face at the normal weight if it has none;
 // the caller sets the height.
 LOGFONTW FontLike(HFONT font, std::u16string_view faceName) {
@@ -230,24 +220,12 @@ void StaticTextFonts::ApplyAt(Handle dialog, std::u16string_view faceName, int p
     if (m_smaller == nullptr) {
         return;
     }
-    std::vector<HWND> fixedTexts;
-    bool fixedTextsFit = true;
+    // Fixed texts (ID -1) keep the dialog's font, which the dialog manager or a DPI
+    // change gave every control.
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsStaticText(child)) {
-            continue;
-        }
-        if (GetDlgCtrlID(child) != kFixedTextId) {
+        if (IsStaticText(child) && GetDlgCtrlID(child) != kFixedTextId) {
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_smaller), FALSE);
-            continue;
-        }
-        fixedTexts.push_back(child);
-        fixedTextsFit = fixedTextsFit && TextFits(child, dialogFont);
-    }
-    for (const HWND text : fixedTexts) {
-        const HFONT fixedFont = fixedTextsFit ? dialogFont : static_cast<HFONT>(m_smaller);
-        if (reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) != fixedFont) {
-            SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(fixedFont), FALSE);
         }
     }
 }

@@ -33,11 +33,7 @@ struct DialogLayout {
 // The fonts of a dialog's static texts; lives as long as the dialog that uses them.
 // The texts with a control ID, which the program writes values into, are drawn at the
 // size the program's rule gives, measured in the dialog's face. Fixed texts (ID -1) keep
-// the dialog's font, unless one of them does not fit its control in it: then all of the dialog's
-// fixed texts take the smaller font, so that they still look alike. Measured under Wine with
-// Tahoma: the About box's copyright line fits its 119 dialog units at the template's
-// font at 96, 144 and 192 DPI (178 of 179, 257 of 268, 326 of 357 px) but not at 120
-// DPI (211 of 208 px), where the About box's texts are drawn smaller.
+// the template's font at every DPI: the About box's lines are chosen to fit it.
 class StaticTextFonts {
 public:
     explicit StaticTextFonts(StaticTextPointSize valueTextSize) : m_valueTextSize(valueTextSize) {}

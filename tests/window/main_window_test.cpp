@@ -1,6 +1,8 @@
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -84,7 +86,7 @@ TEST_F(MainWindowTest, OneDatagramRewritesAllTwentyFourControlsAndTheyStay) {
 }
 
 // Ticks take queued datagrams one at a time and in order, so watching the window
-// after every tick shows the wrong-sized datagram's tick too: it must leave the
+// after every tick shows the wrong-sized datagrams' ticks too: each must leave the
 // window exactly as the datagram before it left it.
 TEST_F(MainWindowTest, WrongSizedDatagramsChangeNothingAndQueuedOnesShowInOrder) {
     std::array<GaugePacket, 3> packets;
@@ -96,10 +98,13 @@ TEST_F(MainWindowTest, WrongSizedDatagramsChangeNothingAndQueuedOnesShowInOrder)
     Run([&](DialogWindow& window) {
         Send(packets[0]);
         ASSERT_TRUE(WaitForTime(window, 1));
-        const auto wrongSized = EncodeGaugeDatagram(RealisticPacket());
-        SendBytes(std::span(wrongSized).first(91));
+        const auto datagram = EncodeGaugeDatagram(RealisticPacket());
+        std::array<std::byte, kGaugePacketSize + 4> longer{};
+        std::copy(datagram.begin(), datagram.end(), longer.begin());
+        SendBytes(std::span(datagram).first(91));
         Send(packets[1]);
-        SendBytes({});  // an empty datagram
+        SendBytes(longer);  // 96 bytes: a sender that appends an identifier
+        SendBytes({});      // an empty datagram
         Send(packets[2]);
 
         std::vector<int> shown{0};  // which packet the window showed, each change once
@@ -115,7 +120,67 @@ TEST_F(MainWindowTest, WrongSizedDatagramsChangeNothingAndQueuedOnesShowInOrder)
         });
         ASSERT_TRUE(ticks.has_value());
         EXPECT_EQ(shown, (std::vector<int>{0, 1, 2})) << "-1: a tick showed something else";
-        EXPECT_GE(*ticks, 2) << "one tick for each of the two 92-byte datagrams";
+        EXPECT_GE(*ticks, 5) << "a tick for each of the five datagrams";
+    });
+}
+
+// The time stamp the window shows, or -1 for anything else.
+std::int32_t ShownTime(const QString& text) {
+    static const QRegularExpression kTimePattern(QStringLiteral("^Time: (-?\\d+) ms$"));
+    const QRegularExpressionMatch match = kTimePattern.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+TEST_F(MainWindowTest, AQueuedBurstIsShownOneDatagramPerTickInOrder) {
+    constexpr std::int32_t kBurst = 50;
+    Run([&](DialogWindow& window) {
+        GaugePacket packet = RealisticPacket();
+        for (std::int32_t time = 1; time <= kBurst; ++time) {
+            packet.Time = time;
+            Send(packet);
+        }
+        std::vector<std::int32_t> perTick;  // the time shown after each tick
+        const std::optional<int> ticks = TickUntil([&] {
+            perTick.push_back(ShownTime(TextOf(window, kTimeText)));
+            return perTick.back() == kBurst;
+        });
+        ASSERT_TRUE(ticks.has_value()) << "the last datagram of the burst never showed";
+        EXPECT_GE(*ticks, kBurst);
+        std::int32_t before = -1;  // the template text
+        for (std::size_t tick = 0; tick < perTick.size(); ++tick) {
+            const std::int32_t now = perTick[tick];
+            const bool nextOrSame = now == before || now == (before == -1 ? 1 : before + 1);
+            EXPECT_TRUE(nextOrSame) << "tick " << tick + 1 << " went from " << before << " to "
+                                    << now << ": one datagram a tick, none skipped";
+            before = now;
+        }
+    });
+}
+
+// The same burst on the window's own timer: one datagram per 10 ms tick, so fifty
+// cannot all be shown in much less than half a second.
+TEST_F(MainWindowTest, TheTimerShowsAQueuedBurstLateOnePerTick) {
+    constexpr std::int32_t kBurst = 50;
+    Run([&](DialogWindow& window) {
+        GaugePacket packet = RealisticPacket();
+        QElapsedTimer clock;
+        clock.start();
+        for (std::int32_t time = 1; time <= kBurst; ++time) {
+            packet.Time = time;
+            Send(packet);
+        }
+        std::vector<std::int32_t> seen;  // each time shown, once
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::int32_t now = ShownTime(TextOf(window, kTimeText));
+                if (now != -1 && (seen.empty() || seen.back() != now)) {
+                    seen.push_back(now);
+                }
+                return now == kBurst;
+            },
+            10000));
+        EXPECT_GE(clock.elapsed(), 250) << "ms for " << kBurst << " datagrams";
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "shown in the order sent";
     });
 }
 

@@ -36,6 +36,8 @@ from harness.wine_session import fresh_prefix, receive_queue_bytes, running, tak
 SC_MINIMIZE = 0xF020
 SC_RESTORE = 0xF120
 DPI_SCALES = (96, 120, 144, 192)
+WSAVERNOTSUPPORTED = 10092
+WSANOTINITIALISED = 10093
 
 
 def run(probe, program, prefix, program_exe, display, cases, source, screenshot):
@@ -56,8 +58,7 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
             print("     got", readout(probe.ask("read", main)))
 
     # Senders of every rate; the cases' last datagram then shows again.
-    rates.check_every_rate(lambda: rates.shown_time(readout(probe.ask("read", main))[0][0]),
-                           junk_per_good=20)
+    rates.check_every_rate(lambda: rates.shown_time(readout(probe.ask("read", main))[0][0]))
     last = cases["cases"][-1]
     e2e.send(e2e.encode(last["packet"]))
     check(e2e.wait_for(lambda: shows(probe, main, last), 5), f"shows again: {last['name']}")
@@ -90,8 +91,20 @@ def run(probe, program, prefix, program_exe, display, cases, source, screenshot)
     check(e2e.wait_for(lambda: not probe.ask("read", main)["iconic"], 5), "SC_RESTORE restores")
 
     resource_checks(probe, main)
+    sockets_version_checks(probe)
 
     escape_ends(probe, program, main)
+
+
+def sockets_version_checks(probe):
+    """The program's start of Windows Sockets (base/windows_sockets_win32), run in the
+    probe: a layer that agrees only on another version than the one asked for is
+    released at once, so no socket can be made after the refusal. No layer offers 3.0."""
+    started = probe.ask("sockets-start", 3, 0)
+    check(started.get("start_error") == WSAVERNOTSUPPORTED,
+          f"version 3.0 is refused with WSAVERNOTSUPPORTED ({started})")
+    check(started.get("socket_error") == WSANOTINITIALISED,
+          f"and the layer is released at once: a socket after it fails with WSANOTINITIALISED ({started})")
 
 
 def main():

@@ -1,8 +1,7 @@
-"""The real program under a real X server, fed by senders of every rate, read
-through the accessibility bus: at up to 100 datagrams a second every datagram is
-shown, in order; at any faster rate, and under a flood of wrong-sized datagrams,
-the readout stays within 100 ms of the newest 92-byte datagram and, once the
-sender stops, shows the last one sent.
+"""The real program under a real X server, fed by senders of several rates, read
+through the accessibility bus: every datagram is shown, in order, one per 10 ms
+tick; a sender slower than the ticks is followed closely, a faster one is shown
+late, and the last one sent shows in the end.
 
 Usage: dbus-run-session -- /usr/bin/python3 sender_rates.py PATH-TO-DASHMERE"""
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -104,78 +103,18 @@ TEST_F(GaugeReceiverTest, SecondReceiverOnTheSamePortFailsAndStaysDead) {
     EXPECT_EQ(shown->Time, 5);
 }
 
-TEST_F(GaugeReceiverTest, ATickTakesAllThatWaitsSoAFloodOfJunkNeverHoldsBackTheReadout) {
-    // The largest datagram first: a plain receive would hand back its first 92 bytes.
-    Send(DatagramWithTime(-1, 65507));
-    for (int i = 0; i < 100; ++i) {
-        constexpr std::array<std::size_t, 4> kJunkSizes{0, 91, 93, 96};
-        Send(DatagramWithTime(-2, kJunkSizes[static_cast<std::size_t>(i) % kJunkSizes.size()]));
+TEST_F(GaugeReceiverTest, ABurstIsTakenOnePerPollInArrivalOrder) {
+    constexpr std::int32_t kBurst = 50;
+    for (std::int32_t time = 1; time <= kBurst; ++time) {
+        Send(DatagramWithTime(time));
     }
-    Send(DatagramWithTime(42));
-
-    // One datagram a tick would take 102 ticks to reach the good one. Each tick here
-    // first waits for something to be waiting, in case the system delivers late.
-    GaugeBacklog backlog;
-    std::optional<GaugePacket> shown;
-    int ticks = 0;
-    while (!shown && ticks < 5 && WaitUntilReadable(m_socket.Handle(), kDeliveryTimeoutMs)) {
-        ++ticks;
-        DrainGaugeReceiver(m_socket, backlog, m_senderAddress, m_senderPort);
-        shown = backlog.Next();
+    // Each poll takes exactly the next one: nothing is skipped to reach the newest.
+    for (std::int32_t time = 1; time <= kBurst; ++time) {
+        const auto taken = PollWhenQueued();
+        ASSERT_TRUE(taken.has_value()) << "poll " << time;
+        EXPECT_EQ(taken->Time, time);
     }
-    ASSERT_TRUE(shown.has_value()) << "nothing shown after " << ticks << " ticks";
-    EXPECT_EQ(shown->Time, 42);
-    EXPECT_EQ(m_senderAddress, u"127.0.0.1");
-    EXPECT_FALSE(backlog.Next().has_value());
-}
-
-TEST_F(GaugeReceiverTest, DrainingAClosedOrEmptySocketTakesNothing) {
-    GaugeBacklog backlog;
-    DrainGaugeReceiver(m_socket, backlog, m_senderAddress, m_senderPort);
-    EXPECT_FALSE(backlog.Next().has_value());
-    m_socket.Close();
-    DrainGaugeReceiver(m_socket, backlog, m_senderAddress, m_senderPort);
-    EXPECT_FALSE(backlog.Next().has_value());
-}
-
-// The backlog over a run of ticks: the datagrams (by Time) accepted before each tick,
-// and what each tick shows (0: nothing).
-struct BacklogCase {
-    const char* name;
-    std::vector<std::vector<std::int32_t>> arrivals;
-    std::vector<std::int32_t> shown;
-};
-
-const BacklogCase kBacklogCases[] = {
-    {"nothing arrives: nothing shown", {{}, {}}, {0, 0}},
-    {"one a tick: each shown on its own tick", {{1}, {2}, {3}, {}}, {1, 2, 3, 0}},
-    {"two in one tick: shown on two ticks, in order", {{1, 2}, {}, {}}, {1, 2, 0}},
-    {"a late tick with three: none lost", {{1, 2, 3}, {4}, {5}, {}, {}, {}}, {1, 2, 3, 4, 5, 0}},
-    {"twice the tick's rate: never more than two behind, the last shown",
-     {{1, 2}, {3, 4}, {5, 6}, {}, {}, {}},
-     {1, 2, 4, 5, 6, 0}},
-    {"a burst of ten: the newest three, the last within two ticks",
-     {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, {}, {}},
-     {8, 9, 10, 0}},
-};
-
-TEST(GaugeBacklogTest, ShowsOnePerTickAndKeepsOnlyTheNewest) {
-    for (const BacklogCase& c : kBacklogCases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.arrivals.size(), c.shown.size());
-        GaugeBacklog backlog;
-        std::vector<std::int32_t> shown;
-        for (const std::vector<std::int32_t>& tick : c.arrivals) {
-            for (const std::int32_t time : tick) {
-                GaugePacket packet;
-                packet.Time = time;
-                backlog.Take(packet);
-            }
-            const std::optional<GaugePacket> next = backlog.Next();
-            shown.push_back(next ? next->Time : 0);
-        }
-        EXPECT_EQ(shown, c.shown);
-    }
+    EXPECT_FALSE(PollGaugePacket(m_socket, m_senderAddress, m_senderPort).has_value());
 }
 
 TEST(GaugeReceiverRealPortTest, ListensOnPort40000OfEveryAddress) {

@@ -17,6 +17,7 @@
 //   menu-open TIMEOUT-MS               whether a pop-up menu is open in time
 //   work-area                          the screen's work area
 //   resources WINDOW                   the resources of the window's executable
+//   sockets-start MAJOR MINOR          starts Windows Sockets, then makes a socket
 //   quit
 //
 // It reads every window in physical pixels, as a per-monitor aware program.
@@ -31,6 +32,7 @@
 #include "tests/e2e/wine/probe/json_line.h"
 #include "tests/e2e/wine/probe/keyboard_input.h"
 #include "tests/e2e/wine/probe/polling.h"
+#include "tests/e2e/wine/probe/sockets_start.h"
 #include "tests/e2e/wine/probe/template_data.h"
 #include "tests/e2e/wine/probe/text_fit.h"
 #include "tests/e2e/wine/probe/window_reading.h"
@@ -199,6 +201,12 @@ JsonObject Answer(const std::string& line) {
         std::string window;
         words >> window;
         return ExecutableResources(HandleFrom(window));
+    }
+    if (command == "sockets-start") {
+        int major = 0;
+        int minor = 0;
+        words >> major >> minor;
+        return SocketsStart(major, minor);
     }
     return Error("unknown command: " + line);
 }

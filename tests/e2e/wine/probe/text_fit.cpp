@@ -185,8 +185,7 @@ JsonObject Fit(HWND control, HFONT font, bool readout) {
 
 JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate, int dpi) {
     // The fonts the layer should have given the texts (platform/win32/native_dialog.h):
-    // the readout's, with a control ID, the smaller one; the fixed ones the template's,
-    // unless one of the dialog's fixed texts does not fit its control in it.
+    // the readout's, with a control ID, the smaller one; the fixed ones the template's.
     const Font templateFont(dialogTemplate, dialogTemplate.fontPointSize, dpi);
     // The room the readout's rule asks about, in the dialog units the dialog manager
     // derives from the template's font (the program's window is another process's,
@@ -206,25 +205,17 @@ JsonObject StaticTextFit(HWND dialog, const TemplateData& dialogTemplate, int dp
                              });
     const Font smaller(dialogTemplate, readoutPoints, dpi);
     std::vector<std::pair<HWND, bool>> texts;  // each static text, and whether it is the readout's
-    bool fixedTextsFit = true;
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const TemplateControlData& control : dialogTemplate.controls) {
         if (child == nullptr) {
             break;
         }
         if (control.isStaticText) {
-            const bool readout = control.id != kFixedTextId;
-            texts.emplace_back(child, readout);
-            if (!readout) {
-                RECT client{};
-                GetClientRect(child, &client);
-                fixedTextsFit = fixedTextsFit &&
-                                Extent(templateFont.Handle(), WindowText(child)).cx <= client.right;
-            }
+            texts.emplace_back(child, control.id != kFixedTextId);
         }
         child = GetWindow(child, GW_HWNDNEXT);
     }
-    const HFONT fixedFont = fixedTextsFit ? templateFont.Handle() : smaller.Handle();
+    const HFONT fixedFont = templateFont.Handle();
     std::vector<JsonObject> answers;
     for (const auto& [text, readout] : texts) {
         answers.push_back(Fit(text, readout ? smaller.Handle() : fixedFont, readout));
