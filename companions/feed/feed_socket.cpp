@@ -11,3 +11,10 @@ FeedSocket::FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address
 std::string FeedSocket::DestinationText() const {
     return IPv4Text(m_address) + ":" + std::to_string(m_port);
 }
+
+std::string FeedSocket::IPv6OnlyMessage(const std::string& host, bool loopback) {
+    const std::string instead =
+        loopback ? "127.0.0.1 instead of " + host : "an IPv4 address of the machine it runs on";
+    return "cannot send to '" + host +
+           "' over IPv6: the Dashmere window listens on IPv4 only; aim at " + instead;
+}

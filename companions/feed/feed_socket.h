@@ -34,6 +34,9 @@ private:
     static void CloseSocket(std::intptr_t handle);
     using Socket = OwnedHandle<&FeedSocket::CloseSocket>;
 
+    // Why `host`, which has IPv6 addresses only, cannot be sent to.
+    static std::string IPv6OnlyMessage(const std::string& host, bool loopback);
+
     FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address, std::uint16_t port);
 
     Socket m_socket;

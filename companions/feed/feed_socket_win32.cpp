@@ -36,16 +36,6 @@ std::variant<AddressList, int> Resolve(const std::string& host, int family) {
     return AddressList(found);
 }
 
-std::string IPv6OnlyMessage(const std::string& host, const addrinfoW& first) {
-    sockaddr_in6 address{};
-    std::memcpy(&address, first.ai_addr, sizeof address);
-    const std::string instead = IN6_IS_ADDR_LOOPBACK(&address.sin6_addr)
-                                    ? "127.0.0.1 instead of " + host
-                                    : "an IPv4 address of the machine it runs on";
-    return "cannot send to '" + host +
-           "' over IPv6: the Dashmere window listens on IPv4 only; aim at " + instead;
-}
-
 }  // namespace
 
 std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
@@ -57,7 +47,9 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     if (const int* status = std::get_if<int>(&resolved)) {
         const auto ipv6 = Resolve(host, AF_INET6);
         if (const auto* addresses = std::get_if<AddressList>(&ipv6)) {
-            return IPv6OnlyMessage(host, **addresses);
+            sockaddr_in6 first{};
+            std::memcpy(&first, (*addresses)->ai_addr, sizeof first);
+            return IPv6OnlyMessage(host, IN6_IS_ADDR_LOOPBACK(&first.sin6_addr));
         }
         return "cannot resolve host '" + host +
                "': " + SystemErrorText(static_cast<std::uint32_t>(*status));

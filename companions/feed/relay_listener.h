@@ -41,7 +41,9 @@ public:
     std::size_t Receive(std::chrono::nanoseconds wait);
 
     // The bytes of datagram `index` of the last Receive, whole.
-    std::span<const std::byte> Datagram(std::size_t index) const;
+    std::span<const std::byte> Datagram(std::size_t index) const {
+        return {m_room.data() + index * kRelayDatagramRoom, m_sizes[index]};
+    }
 
 private:
     explicit RelayListener(std::intptr_t handle);

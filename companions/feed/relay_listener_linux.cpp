@@ -74,10 +74,6 @@ std::size_t RelayListener::Receive(std::chrono::nanoseconds wait) {
     return static_cast<std::size_t>(taken);
 }
 
-std::span<const std::byte> RelayListener::Datagram(std::size_t index) const {
-    return {m_room.data() + index * kRelayDatagramRoom, m_sizes[index]};
-}
-
 bool IsLocalIPv4Address(const std::array<std::uint8_t, 4>& octets) {
     // The system lets a socket bind only to an address of its own.
     const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -119,10 +119,6 @@ std::size_t RelayListener::Receive(std::chrono::nanoseconds wait) {
     return take();
 }
 
-std::span<const std::byte> RelayListener::Datagram(std::size_t index) const {
-    return {m_room.data() + index * kRelayDatagramRoom, m_sizes[index]};
-}
-
 bool IsLocalIPv4Address(const std::array<std::uint8_t, 4>& octets) {
     if (StartWindowsSockets(2, 2) != 0) {
         return false;
