@@ -3,7 +3,7 @@ between Linux senders and Linux sockets standing for the window and for a progra
 that --also copies to: a 60/s sender's datagrams all passed on in order, byte for
 byte; a faster one's thinned out to the pace, ending on the last; every size copied;
 a loop refused; the port held by a Linux socket and by a second relay; Ctrl+C and the
-report; the DLLs it imports.
+report, and its live line on a console (relay_console.py); the DLLs it imports.
 
 Usage: python3 wine_relay.py --source DIR --work DIR [--keep]
 Builds the mingw preset into WORK/mingw, makes the prefix in WORK/prefix and removes
@@ -24,6 +24,7 @@ from harness.e2e import check  # noqa: E402
 from harness.wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
 from harness.wine_session import fresh_prefix, timed  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
+import relay_console  # noqa: E402  (beside this script)
 
 # The IP helper library names the port's holder; the command line comes as UTF-16.
 FEED_DLLS = SYSTEM_DLLS | {"iphlpapi.dll", "shell32.dll"}
@@ -156,8 +157,10 @@ def fast_sender_checks(prefix, exe):
         window.close()
     print(f"     1000/s for {took:.1f} s: {len(passed)} passed on", flush=True)
     check(passed and passed[-1] == numbered(92, count - 1), "the last datagram sent goes on")
-    # Three at once, then one every 12.5 ms at most.
-    check(len(passed) <= 3 + took * 80 + 1,
+    # Three at once, then one every 12.5 ms at most, over the time from the first
+    # arrival to the last one's release: the sending time, one interval, and what
+    # delivery under Wine may add at either end (0.1 s).
+    check(len(passed) <= 3 + (took + 0.0125 + 0.1) * 80,
           f"the newest passed on at most 80 a second ({len(passed)} in {took:.1f} s)")
     skipped = re.search(r"  (\d+) skipped as older", out)
     check(code == 0 and skipped and int(skipped.group(1)) + len(passed) == count,
@@ -219,6 +222,9 @@ def main():
             every_one_checks(prefix, exe)
             fast_sender_checks(prefix, exe)
             refusal_checks(prefix, exe)
+            relay_console.console_checks(f"wine '{exe}'",
+                                         {**prefix.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"},
+                                         "under Wine on a console")
     return e2e.summary()
 
 
