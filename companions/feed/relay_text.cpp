@@ -24,8 +24,7 @@ std::string FailureLine(const RelayDelivery& delivery) {
         return {};
     }
     return "  " + std::to_string(delivery.failed) +
-           " of them could not be sent: " + EscapeControls(delivery.lastFailure.value_or("")) +
-           "\n";
+           " more could not be sent: " + EscapeControls(delivery.lastFailure.value_or("")) + "\n";
 }
 
 }  // namespace
