@@ -1,4 +1,5 @@
-"""dashmere-feed.exe --relay, cross-built with mingw-w64, under Wine in a fresh prefix,
+"""dashmere-feed.exe, cross-built with mingw-w64, under Wine in a fresh prefix: its demo
+sender and its replay of a capture, and above all its relay
 between Linux senders and Linux sockets standing for the window and for a program
 that --also copies to: a 60/s sender's datagrams all passed on in order, byte for
 byte; a faster one's thinned out to the pace, ending on the last; every size copied;
@@ -14,6 +15,7 @@ import pathlib
 import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import time
@@ -97,6 +99,39 @@ def import_checks(exe):
                           text=True, check=True).stdout
     check(re.search(r"^Subsystem\s+00000003", dump, re.M) is not None,
           "dashmere-feed.exe is a console program")
+
+
+def capture_record(port, payload):
+    """One record of a classic capture of raw IPv4: a UDP datagram to `port`."""
+    udp = struct.pack("!HHHH", 50000, port, 8 + len(payload), 0) + payload
+    ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, 17, 0,
+                     bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
+    return struct.pack("<IIII", 0, 1000, len(ip + udp), len(ip + udp)) + ip + udp
+
+
+def sender_checks(prefix, exe, work):
+    """The demo sender's datagrams, and a capture's replayed payloads, arrive."""
+    window = receiver()
+    port = str(window.getsockname()[1])
+    try:
+        done = subprocess.run(["wine", str(exe), "--count", "5", "--rate", "100", "--port", port],
+                              env=prefix.env, capture_output=True, timeout=PATIENCE)
+        sent = received_all(window)
+        check(done.returncode == 0 and len(sent) == 5 and all(len(d) == 92 for d in sent),
+              f"the demo sender: 5 datagrams of 92 bytes (got {done.returncode}, {len(sent)})")
+        capture = work / "two.pcap"
+        capture.write_bytes(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 101) +
+                            capture_record(e2e.PORT, numbered(92, 1)) +
+                            capture_record(9, numbered(92, 2)) +
+                            capture_record(e2e.PORT, numbered(96, 3)))
+        done = subprocess.run(["wine", str(exe), "--replay", capture.name, "--port", port],
+                              env=prefix.env, cwd=work, capture_output=True, timeout=PATIENCE)
+        replayed = received_all(window)
+        check(done.returncode == 0 and replayed == [numbered(92, 1), numbered(96, 3)],
+              f"--replay: the payloads to port {e2e.PORT}, in order (got {done.returncode}, "
+              f"{[len(d) for d in replayed]}: {done.stderr!r})")
+    finally:
+        window.close()
 
 
 def every_one_checks(prefix, exe):
@@ -218,6 +253,8 @@ def main():
     exe = work / "mingw" / "companions" / "feed" / "dashmere-feed.exe"
     import_checks(exe)
     with Xvfb() as x, fresh_prefix(work / "prefix", x.display, args.keep) as prefix:
+        with timed("the sender and the replay"):
+            sender_checks(prefix, exe, work)
         with timed("the relay"):
             every_one_checks(prefix, exe)
             fast_sender_checks(prefix, exe)
