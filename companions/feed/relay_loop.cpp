@@ -69,6 +69,8 @@ RelayTally RunRelay(RelayListener& listener, RelayPacer& pacer, const FeedSocket
             }
         }
     }
+    // The newest, if held, still goes: every 92-byte datagram is passed on or skipped.
+    pacer.Flush(toWindow);
     tally.elapsed = Clock::now() - start;
     tally.skipped = pacer.Skipped();
     return tally;

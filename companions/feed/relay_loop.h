@@ -37,7 +37,7 @@ struct RelayProgress {
 
 // Takes the datagrams that arrive at `listener` until `stopRequested` is set: copies
 // each to every socket of `copies`, in arrival order, and passes those of 92 bytes
-// on to `window` as `pacer` lets them go.
+// on to `window` as `pacer` lets them go; one still held at the end goes then.
 RelayTally RunRelay(RelayListener& listener, RelayPacer& pacer, const FeedSocket& window,
                     std::span<const FeedSocket> copies, const RelayProgress& progress,
                     const std::atomic<bool>& stopRequested);

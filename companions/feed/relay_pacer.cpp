@@ -46,6 +46,14 @@ void RelayPacer::Arrive(std::span<const std::byte, kGaugePacketSize> datagram,
     std::copy(datagram.begin(), datagram.end(), m_held->begin());
 }
 
+void RelayPacer::Flush(const Send& send) {
+    if (m_held) {
+        const GaugeDatagram held = *m_held;
+        m_held.reset();
+        send(held);
+    }
+}
+
 std::optional<Clock::time_point> RelayPacer::HeldUntil() const {
     if (!m_held) {
         return std::nullopt;

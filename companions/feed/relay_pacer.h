@@ -46,6 +46,9 @@ public:
     // Hands the held datagram to `send` if it is due by `now`.
     void ReleaseDue(Clock::time_point now, const Send& send);
 
+    // Hands the held datagram to `send` now, whatever the pace: the relay ends.
+    void Flush(const Send& send);
+
     // When the held datagram may go; none when nothing is held.
     std::optional<Clock::time_point> HeldUntil() const;
 

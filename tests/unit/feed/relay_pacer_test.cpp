@@ -181,6 +181,14 @@ TEST(RelayPacer, HoldsOnlyTheNewestAndReleasesItWhenItsTurnComes) {
     pacer.ReleaseDue(t0 + 12500us, send);
     EXPECT_EQ(sent.back(), 5);
     EXPECT_FALSE(pacer.HeldUntil());
+
+    // At the end, a held one goes at once.
+    pacer.Arrive(Numbered(6), t0 + 12501us, send);
+    ASSERT_TRUE(pacer.HeldUntil());
+    pacer.Flush(send);
+    EXPECT_EQ(sent.back(), 6);
+    EXPECT_FALSE(pacer.HeldUntil());
+    EXPECT_EQ(pacer.Skipped(), 2);
 }
 
 TEST(RelayPacer, AHeldOneDueGoesBeforeTheNextArrival) {
