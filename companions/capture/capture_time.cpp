@@ -1,5 +1,6 @@
 #include "companions/capture/capture_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,18 +39,22 @@ std::uint64_t NanosecondsOfBinaryFraction(std::uint64_t value, unsigned shift) {
     return (productHigh << (64 - shift)) | (productLow >> shift);
 }
 
+// `seconds` plus `offset`, exactly, held at the limits of 64 bits: a count beyond
+// them may still be brought back within by an offset back.
 std::int64_t AddSeconds(std::uint64_t seconds, std::int64_t offset) {
-    constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
-    constexpr auto kLeast = std::numeric_limits<std::int64_t>::min();
-    const std::int64_t base =
-        seconds > static_cast<std::uint64_t>(kMost) ? kMost : static_cast<std::int64_t>(seconds);
-    if (offset > 0 && base > kMost - offset) {
-        return kMost;
+    constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (offset >= 0) {
+        const std::uint64_t sum = seconds + static_cast<std::uint64_t>(offset);
+        return sum < seconds || sum > kMost ? static_cast<std::int64_t>(kMost)
+                                            : static_cast<std::int64_t>(sum);
     }
-    if (offset < 0 && base < kLeast - offset) {
-        return kLeast;
+    const std::uint64_t back = 0 - static_cast<std::uint64_t>(offset);  // up to 2^63
+    if (seconds >= back) {
+        const std::uint64_t rest = seconds - back;
+        return static_cast<std::int64_t>(std::min(rest, kMost));
     }
-    return base + offset;
+    // A negative count of at most 2^63 seconds, which the conversion takes modulo 2^64.
+    return static_cast<std::int64_t>(0 - (back - seconds));
 }
 
 }  // namespace

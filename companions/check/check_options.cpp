@@ -1,7 +1,5 @@
 #include "companions/check/check_options.h"
 
-#include <limits>
-
 #include "companions/common/command_line.h"
 #include "companions/common/number_option.h"
 #include "telemetry/gauge_packet.h"
@@ -49,9 +47,9 @@ std::optional<std::string> Apply(CheckOptions& options, const Option& option,
             return StoreParsed(ParseDecimalOption(option.name, value, 0, kMaxCheckSeconds),
                                options.seconds);
         case OptionId::RecordLimit:
-            return StoreParsed(ParseByteSizeOption(option.name, value, kMinRecordLimit,
-                                                   std::numeric_limits<std::int64_t>::max()),
-                               options.recordLimit);
+            return StoreParsed(
+                ParseByteSizeOption(option.name, value, kMinRecordLimit, kMaxRecordLimit),
+                options.recordLimit);
         case OptionId::Record:
             if (value.empty()) {
                 return std::string(option.name) + " needs a file name";

@@ -19,6 +19,8 @@ struct CheckOptions {
 inline constexpr double kMaxCheckSeconds = 10'000'000;  // about four months
 // The smallest --record-limit holds the capture's header and one whole record.
 inline constexpr std::uint64_t kMinRecordLimit = 4096;
+// No file gets that large: the bound is a round 8 EiB, said as such.
+inline constexpr std::uint64_t kMaxRecordLimit = 1ull << 63;
 
 struct CheckOptionsError {
     std::string message;  // one line, without the program's name

@@ -9,6 +9,7 @@
 #include "companions/common/command_line.h"
 
 #include "companions/check/readout_text.h"
+#include "companions/check/wrapped_text.h"
 #include "companions/common/number_option.h"
 #include "companions/common/terminal_text.h"
 #include "readout/gauge_readout.h"
@@ -40,16 +41,41 @@ std::string Plural(std::int64_t count, std::string_view one, std::string_view ma
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string SizesText(const SenderRecord& record) {
-    std::string text;
+// "1 of 91 bytes", "5 of 92 bytes", ...: the entries of a row's Sizes column.
+std::vector<std::string> SizesText(const SenderRecord& record) {
+    std::vector<std::string> sizes;
     for (const auto& [size, count] : record.countBySize) {
-        text += (text.empty() ? "" : ", ") + std::to_string(count) + " of " + std::to_string(size) +
-                " bytes";
+        sizes.push_back(std::to_string(count) + " of " + std::to_string(size) + " bytes");
     }
     if (record.otherSizes > 0) {
-        text += ", " + std::to_string(record.otherSizes) + " of other sizes";
+        sizes.push_back(std::to_string(record.otherSizes) + " of other sizes");
     }
-    return text;
+    return sizes;
+}
+
+// `start` (the row up to its Sizes column) and the sizes after it, those that do not
+// fit going on below in their column, whole.
+std::string RowWithSizes(const std::string& start, const std::vector<std::string>& sizes) {
+    std::string row = start;
+    std::size_t width = start.size();
+    bool lineStart = true;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string entry = sizes[i] + (i + 1 < sizes.size() ? "," : "");
+        if (!lineStart && width + 1 + entry.size() > kReportWidth) {
+            row += '\n';
+            row.append(start.size(), ' ');
+            width = start.size();
+            lineStart = true;
+        }
+        if (!lineStart) {
+            row += ' ';
+            ++width;
+        }
+        row += entry;
+        width += entry.size();
+        lineStart = false;
+    }
+    return row + "\n";
 }
 
 // The senders the table shows: the busiest, ties in the order they appeared.
@@ -69,9 +95,10 @@ std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally) {
 
 std::string SenderTable(const SenderTally& tally) {
     struct Row {
-        std::string sender, count, rate, sizes;
+        std::string sender, count, rate;
+        std::vector<std::string> sizes;
     };
-    std::vector<Row> rows{{"From", "Datagrams", "Rate", "Sizes"}};
+    std::vector<Row> rows{{"From", "Datagrams", "Rate", {"Sizes"}}};
     std::int64_t shown = 0;
     for (const SenderRecord* record : ReportedSenders(tally)) {
         const auto rate = record->Rate();
@@ -88,9 +115,10 @@ std::string SenderTable(const SenderTally& tally) {
     }
     std::string table;
     for (const Row& row : rows) {
-        table += Padded(row.sender, senderWidth, false) + "  " +
-                 Padded(row.count, countWidth, true) + "  " + Padded(row.rate, rateWidth, true) +
-                 "  " + row.sizes + "\n";
+        table += RowWithSizes(Padded(row.sender, senderWidth, false) + "  " +
+                                  Padded(row.count, countWidth, true) + "  " +
+                                  Padded(row.rate, rateWidth, true) + "  ",
+                              row.sizes);
     }
     const auto more =
         static_cast<std::int64_t>(tally.Senders().size() + 1 - rows.size()) + tally.OtherSenders();
@@ -120,7 +148,7 @@ std::string SizeLegend(const SenderTally& tally) {
     for (const std::size_t size : sizes) {
         legend += std::to_string(size) + " bytes: " + SizeMeaning(size) + "\n";
     }
-    return legend;
+    return WrapLines(legend);
 }
 
 std::string LastReadout(const LastGaugeDatagram& last) {
@@ -141,7 +169,7 @@ std::string LastReadout(const LastGaugeDatagram& last) {
     for (const std::string& caption : marks) {
         captions += (captions.empty() ? "" : ", ") + caption;
     }
-    text += "Marks on: " + (captions.empty() ? std::string("none") : captions) + "\n";
+    text += WrapLine("Marks on: " + (captions.empty() ? std::string("none") : captions), 10);
     return text;
 }
 
@@ -177,19 +205,16 @@ std::string IPv6Note(const SenderTally& tally, const CheckSetting& setting) {
         text += addresses.empty() ? std::string("an IPv4 address of this machine")
                                   : "an IPv4 address of this machine (" + addresses + ")";
     }
-    return text + ".\n";
+    return WrapLines(text + ".\n");
 }
 
-// Two senders of 92-byte datagrams whose times overlap: the window shows both in turn.
+// Senders of 92-byte datagrams that sent in the same seconds: the window shows
+// both in turn. A stray datagram or two from another sender is no such case.
 std::string TwoSendersWarning(const SenderTally& tally) {
-    const std::vector<GaugeSender>& senders = tally.GaugeSenders();
-    std::vector<const GaugeSender*> together;
-    for (const GaugeSender& a : senders) {
-        for (const GaugeSender& b : senders) {
-            if (&a != &b && a.first <= b.last && b.first <= a.last) {
-                together.push_back(&a);
-                break;
-            }
+    std::vector<GaugeSender> together;
+    for (const GaugeSender& gauge : tally.GaugeSenders()) {
+        if (gauge.sharedSeconds >= kSharedSecondsWarned) {
+            together.push_back(gauge);
         }
     }
     if (together.size() < 2) {
@@ -200,25 +225,60 @@ std::string TwoSendersWarning(const SenderTally& tally) {
         names += (i == 0                     ? ""
                   : i + 1 == together.size() ? " and "
                                              : ", ") +
-                 SenderText(together[i]->sender);
+                 SenderText(together[i].sender) + " sent " +
+                 std::to_string(together[i].sharedDatagrams);
     }
-    return "Warning: " + std::to_string(together.size()) +
-           (tally.MoreGaugeSenders() ? " or more" : "") +
-           " senders sent datagrams of 92 bytes at the same time: " + names +
-           ".\nThe window shows each datagram as it comes, so its readout will alternate "
-           "between them.\nLet one sender send at a time.\n";
+    return WrapLines("Warning: " + std::to_string(together.size()) +
+                     (tally.MoreGaugeSenders() ? " or more" : "") +
+                     " senders sent datagrams of 92 bytes in the same seconds (" +
+                     Plural(tally.SharedSeconds(), "second", "seconds") +
+                     " of this run): " + names +
+                     " in those seconds.\nThe window shows each datagram as it comes, so its "
+                     "readout alternates between them. Let one sender send at a time.\n");
 }
 
-// Senders faster than the window shows datagrams one by one.
-std::string FastSendersNote(const SenderTally& tally) {
+// A time in seconds as the notes say it: "2.6 s", "less than 0.1 s".
+std::string AboutSeconds(double seconds) {
+    return seconds < 0.05 ? std::string("less than 0.1 s")
+                          : SecondsText(std::chrono::duration<double>(seconds));
+}
+
+// A sender of 92-byte datagrams faster than the window shows them, one per tick.
+bool IsFastGaugeSender(const SenderRecord& record) {
+    const auto rate = record.Rate();
+    return rate && *rate > kWindowDatagramsPerSecond &&
+           record.countBySize.contains(kGaugePacketSize);
+}
+
+// Senders faster than the window shows datagrams, one per tick: theirs queue up.
+std::string FastSendersNote(const SenderTally& tally, std::optional<std::int64_t> queue) {
     std::string text;
     for (const SenderRecord* record : ReportedSenders(tally)) {
-        const auto rate = record->Rate();
-        if (rate && *rate > kWindowDatagramsPerSecond) {
-            text += SenderText(record->sender) + " sends " + RateText(*rate) +
-                    ", faster than the window's 100/s: each 10 ms it takes all that waits and "
-                    "shows only the newest, so it stays within 100 ms and skips the rest.\n";
+        if (!IsFastGaugeSender(*record)) {
+            continue;  // a sender the window shows in time, or never
         }
+        const double rate = *record->Rate();
+        std::string note = SenderText(record->sender) + " sends " + RateText(rate) +
+                           ", faster than the window's 100/s. The window shows one datagram "
+                           "per 10 ms, so this sender's datagrams queue up in the socket and "
+                           "are shown late";
+        if (queue) {
+            // The queue grows by what the window does not take, then stays full: each
+            // datagram shown has waited for a queue's worth of ticks.
+            note += ": at this rate the socket's queue, which holds about " +
+                    std::to_string(*queue) + " of them here, is full after " +
+                    AboutSeconds(static_cast<double>(*queue) / (rate - kWindowDatagramsPerSecond)) +
+                    ", and from then on each is shown about " +
+                    AboutSeconds(static_cast<double>(*queue) / kWindowDatagramsPerSecond) +
+                    " after it came, while the system drops the newest.";
+        } else {
+            note += ", and once the socket's queue is full the system drops the newest.";
+        }
+        note +=
+            " For the newest instead, run `dashmere-feed --relay 40001` and aim the "
+            "sender at port 40001: the relay passes datagrams to the window at a pace it "
+            "keeps up with.\n";
+        text += WrapLines(note);
     }
     return text;
 }
@@ -233,16 +293,29 @@ std::string Verdict(const SenderTally& tally) {
         }
         return verdict + ".\n";
     }
-    const bool identifier = tally.IdentifierCount() > 0;
-    return std::string(
-               "Verdict: datagrams arrive, but none of 92 bytes, so the window shows "
-               "nothing.") +
-           (identifier ? "\nSwitch off the identifier the sender appends." : "") + "\n";
+    std::string verdict =
+        "Verdict: datagrams arrive, but none of 92 bytes, so the window shows nothing.\n";
+    if (tally.IdentifierCount() > 0) {
+        verdict += "Switch off the identifier the sender appends.\n";
+    }
+    const std::int64_t notIdentified = tally.Total() - tally.IdentifierCount();
+    if (notIdentified > 0) {
+        verdict += WrapLines(
+            std::string(notIdentified > tally.EmptyCount()
+                            ? "The sender sends another telemetry format than this one"
+                            : "Empty datagrams carry no telemetry: the sender sends none of "
+                              "this format") +
+            ". In its telemetry (UDP output) settings, look for the format, mode or protocol "
+            "it sends, and choose the dashboard datagram of 92 bytes.\n");
+    }
+    return verdict;
 }
 
-// The commands that let the port in, for the firewall that is there.
+// The commands that let the port in, for the firewall that is there; or that it
+// lets the port in already, so that the check does not send the user round again.
 std::string FirewallAdvice(const CheckSetting& setting) {
     const FirewallState& firewall = setting.firewall;
+    const std::string already = "already lets UDP port " + kPort + " in";
     if (setting.system == HostSystem::Windows) {
         const std::string addRule =
             "   netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow "
@@ -251,10 +324,19 @@ std::string FirewallAdvice(const CheckSetting& setting) {
         if (firewall.windowsFirewallOn == false) {
             return "   Windows Firewall is off, so it lets everything in.\n";
         }
+        if (firewall.windowsRuleAllows == true) {
+            return WrapLines("   Windows Firewall's rule named Dashmere " + already +
+                             " (for the network profiles wf.msc shows with it).\n");
+        }
         if (firewall.windowsRuleInstalled) {
-            return "   A Windows Firewall rule named Dashmere is there: see that it allows UDP "
-                   "port " +
-                   kPort + "\n   in for the network the sender is on (wf.msc).\n";
+            return WrapLines("   A Windows Firewall rule named Dashmere is there" +
+                             std::string(firewall.windowsRuleAllows == false
+                                             ? ", but it does not let UDP port " + kPort +
+                                                   " in (it is off, blocks, or is for another "
+                                                   "port)"
+                                             : "") +
+                             ": see that it allows UDP port " + kPort +
+                             " in for the network the sender is on (wf.msc).\n");
         }
         return (firewall.windowsFirewallOn == true
                     ? "   Windows Firewall is on; from an administrator's command prompt:\n"
@@ -262,20 +344,30 @@ std::string FirewallAdvice(const CheckSetting& setting) {
                addRule;
     }
     std::string text;
-    if (firewall.ufwEnabled) {
+    if (firewall.ufwEnabled && firewall.ufwAllows == true) {
+        text += "   ufw is enabled and " + already + ".\n";
+    } else if (firewall.ufwEnabled) {
         text += firewall.ufwProfileInstalled
                     ? "   ufw is enabled:  sudo ufw allow Dashmere\n"
                     : "   ufw is enabled:  sudo ufw allow " + kPort +
-                          "/udp   (the Dashmere profile is not installed)\n";
+                          "/udp\n   (the Dashmere profile is not installed)\n";
+        if (!firewall.ufwAllows) {
+            // Only root reads ufw's rules: say how to tell, rather than ask for it again.
+            text += WrapLines("   Where `sudo ufw status` lists " +
+                              std::string(firewall.ufwProfileInstalled ? "Dashmere" : kPort) +
+                              " as ALLOW already, ufw " + already + ".\n");
+        }
     }
-    if (firewall.firewalldRunning) {
+    if (firewall.firewalldRunning && firewall.firewalldAllows == true) {
+        text += "   firewalld is running and " + already + ".\n";
+    } else if (firewall.firewalldRunning) {
         const std::string what = firewall.firewalldServiceInstalled
                                      ? "--add-service=dashmere"
                                      : "--add-port=" + kPort + "/udp";
         text += "   firewalld is running:  sudo firewall-cmd " + what +
                 "\n"
-                "                          sudo firewall-cmd --permanent " +
-                what + "   (kept)\n";
+                "   and to keep it:        sudo firewall-cmd --permanent " +
+                what + "\n";
         if (!firewall.firewalldServiceInstalled) {
             text += "   (the Dashmere service for firewalld is not installed)\n";
         }
@@ -288,6 +380,11 @@ std::string FirewallAdvice(const CheckSetting& setting) {
     return text;
 }
 
+// Both programs get the datagrams when the relay stands between: one sentence.
+const std::string kRelayFeedsBoth =
+    "set that program to another port (say 40002) and let the relay feed both: run "
+    "`dashmere-feed --relay 40001 --also 127.0.0.1:40002` and aim the sender at port 40001.";
+
 std::string Checklist(const CheckSetting& setting) {
     std::string addresses;
     for (const std::string& address : setting.localAddresses) {
@@ -295,21 +392,19 @@ std::string Checklist(const CheckSetting& setting) {
     }
     std::string text =
         "Nothing arrived on UDP port " + kPort + " in " + SecondsText(setting.listened) +
-        ". Check:\n"
-        "1. The sender aims at this machine, UDP port " +
-        kPort +
-        ": 127.0.0.1 when it runs here,\n"
-        "   otherwise " +
-        (addresses.empty() ? std::string("an address of this machine (it has none but "
-                                         "loopback now)")
-                           : "an address of this machine: " + addresses) +
-        ".\n"
-        "2. The firewall lets UDP port " +
-        kPort + " in:\n" + FirewallAdvice(setting);
-    text +=
-        "3. No other program is on the port when the window starts: none was during\n"
-        "   this check, but another telemetry tool or a second Dashmere started first\n"
-        "   takes the datagrams.\n";
+        ". Check:\n" +
+        WrapLines("1. The sender aims at this machine, port " + kPort +
+                  ": 127.0.0.1 when it runs here, otherwise " +
+                  (addresses.empty() ? std::string("an address of this machine (it has none "
+                                                   "but loopback now)")
+                                     : "an address of this machine: " + addresses) +
+                  ".\n") +
+        "2. The firewall lets UDP port " + kPort + " in:\n" + FirewallAdvice(setting);
+    text += WrapLines(
+        "3. No other program is on the port when the window starts: none was during this "
+        "check, but another telemetry tool or a second Dashmere started first takes the "
+        "datagrams. Where another program needs them too, " +
+        kRelayFeedsBoth + "\n");
     return text;
 }
 
@@ -324,11 +419,17 @@ std::string SizeMeaning(std::size_t size) {
         return "the window shows them.";
     }
     if (size == kGaugePacketSize + 4) {
-        return "4 bytes longer than the 92 the window takes, so it ignores them whole.\n"
-               "  The sender probably appends an identifier: switch that off in its output "
-               "settings.";
+        return "4 bytes more than the 92 the window takes, so it ignores them whole.\n"
+               "  The sender probably appends an identifier: switch that off in its settings.";
+    }
+    if (size == 0) {
+        return "empty, with no telemetry in them, and ignored.";
     }
     return "not this format, and ignored.";
+}
+
+bool HasFastGaugeSender(const SenderTally& tally) {
+    return std::any_of(tally.Senders().begin(), tally.Senders().end(), IsFastGaugeSender);
 }
 
 std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& setting) {
@@ -354,7 +455,8 @@ std::string FormatCheckReport(const SenderTally& tally, const CheckSetting& sett
         report += '\n';
         report += LastReadout(*tally.LastGauge());
     }
-    for (const std::string& piece : {FastSendersNote(tally), TwoSendersWarning(tally), ipv6}) {
+    for (const std::string& piece :
+         {FastSendersNote(tally, setting.queueDatagrams), TwoSendersWarning(tally), ipv6}) {
         if (!piece.empty()) {
             report += '\n';
             report += piece;
@@ -374,11 +476,11 @@ std::string FormatRecordingSummary(const RecordingSummary& summary) {
                 " after it were not recorded.\n";
     }
     if (summary.leftAsItWas) {
-        return text + "Recorded no datagrams, so " + file + " was left as it was.\n";
+        return WrapLines(text + "Recorded no datagrams, so " + file + " was left as it was.\n");
     }
-    return text + "Recorded " + Plural(summary.datagrams, "datagram", "datagrams") + " (" +
-           Plural(static_cast<std::int64_t>(summary.bytes), "byte", "bytes") + ") to " + file +
-           ".\n";
+    return WrapLines(text + "Recorded " + Plural(summary.datagrams, "datagram", "datagrams") +
+                     " (" + Plural(static_cast<std::int64_t>(summary.bytes), "byte", "bytes") +
+                     ") to " + file + ".\n");
 }
 
 int CheckExitStatus(const SenderTally& tally) {
@@ -389,12 +491,14 @@ int CheckExitStatus(const SenderTally& tally) {
     return tally.Total() > 0 || tally.IPv6().count > 0 ? kExitOtherSizesOnly : kExitNothing;
 }
 
-std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem system) {
+namespace {
+
+std::string PortHeldText(const std::optional<PortHolder>& holder, HostSystem system) {
     const std::string held = "UDP port " + kPort + " is held by ";
     if (holder && holder->seen == PortHolder::Seen::AnotherPidNamespace) {
         return held +
-               "a process in another PID namespace (a container, say), which shares this\n"
-               "network but whose processes this system does not list. Stop that program in\n"
+               "a process in another PID namespace (a container, say), which shares this "
+               "network but whose processes this system does not list.\nStop that program in "
                "its container, or move it to another port, then check again.\n";
     }
     if ((!holder || holder->seen == PortHolder::Seen::AnotherUser) && system == HostSystem::Linux) {
@@ -407,7 +511,8 @@ std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem s
         return held +
                "a process the system does not name.\n"
                "`netstat -a -n -o -p UDP` lists who holds which port; close that program, "
-               "then check again.\n";
+               "then check again. Where both need the datagrams, " +
+               kRelayFeedsBoth + "\n";
     }
     const std::string who =
         (holder->name.empty() ? std::string("a process") : EscapeControls(holder->name)) +
@@ -417,9 +522,16 @@ std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem s
                ": the Dashmere window is already listening.\n"
                "Close it to check; if it shows nothing, this check then says why.\n";
     }
-    return held + who +
-           ", so the Dashmere window cannot receive either.\n"
-           "Close that program, or move it to another port, then check again.\n";
+    return held + who + ", so the Dashmere window cannot receive either.\n" +
+           "Close that program, or move it to another port, then check again. Where both "
+           "need the datagrams, " +
+           kRelayFeedsBoth + "\n";
+}
+
+}  // namespace
+
+std::string FormatPortHeld(const std::optional<PortHolder>& holder, HostSystem system) {
+    return WrapLines(PortHeldText(holder, system));
 }
 
 bool IsDashmereProgram(std::string_view name) {

@@ -27,6 +27,9 @@ struct CheckSetting {
     std::vector<std::string> localAddresses;  // dotted, loopback excluded
     HostSystem system = HostSystem::Linux;
     FirewallState firewall{};
+    // How many 92-byte datagrams the socket's queue holds at its default size; none
+    // when unknown (MeasureDefaultQueue)
+    std::optional<std::int64_t> queueDatagrams = std::nullopt;
 };
 
 // How a --record run went, for the report's last line.
@@ -44,6 +47,15 @@ inline constexpr std::size_t kReportedSenders = 10;
 
 // The rate above which the window no longer shows every datagram: one a tick.
 inline constexpr double kWindowDatagramsPerSecond = 100;
+
+// Senders of 92-byte datagrams are warned of as sending at the same time when they
+// both sent in at least this many of the same seconds of the clock: a stray datagram
+// is not such a sender.
+inline constexpr std::int64_t kSharedSecondsWarned = 2;
+
+// Whether a sender of 92-byte datagrams sent faster than the window shows them,
+// which the report explains with the socket's queue (CheckSetting::queueDatagrams).
+bool HasFastGaugeSender(const SenderTally& tally);
 
 // "192.168.1.5:40001".
 std::string SenderText(const SenderAddress& sender);

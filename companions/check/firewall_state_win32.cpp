@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "companions/check/firewall_rules.h"
+#include "telemetry/gauge_packet.h"
+
 namespace {
 
 // What `command` writes, and whether it ended with status 0; none when it cannot run.
@@ -56,5 +59,8 @@ FirewallState ProbeFirewall(const std::filesystem::path&) {
     const auto rule = Output("netsh advfirewall firewall show rule name=Dashmere 2>NUL");
     state.windowsRuleInstalled =
         rule && rule->second && rule->first.find("Dashmere") != std::string::npos;
+    if (state.windowsRuleInstalled) {
+        state.windowsRuleAllows = NetshRulesAllow(rule->first, kGaugePort);
+    }
     return state;
 }

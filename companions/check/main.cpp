@@ -16,12 +16,14 @@
 #include "companions/check/local_addresses.h"
 #include "companions/check/progress_text.h"
 #include "companions/check/recording.h"
+#include "companions/check/socket_queue.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/live_line.h"
 #include "companions/common/port_holder.h"
 #include "companions/common/program_failure.h"
 #include "companions/common/program_start.h"
 #include "companions/common/stop_signal.h"
+#include "companions/common/terminal_text.h"
 
 namespace {
 
@@ -33,11 +35,18 @@ constexpr HostSystem kHostSystem = HostSystem::Windows;
 constexpr HostSystem kHostSystem = HostSystem::Linux;
 #endif
 
-// Plain progress lines, where nobody watches a line change in place, come this often.
-constexpr auto kPlainProgressEvery = std::chrono::seconds(2);
+// Plain progress lines, where nobody watches a line change in place (a file, a
+// pipe), come this seldom: a long run's log is not to be filled with them.
+constexpr auto kPlainProgressEvery = std::chrono::seconds(10);
 constexpr auto kLiveProgressEvery = std::chrono::milliseconds(250);
 
 std::atomic<bool> g_stopRequested{false};
+
+// A file name the user gave, or the system's words about it, reach the terminal
+// with their control characters written out.
+int FailEscaped(const std::string& message, int status) {
+    return Fail(EscapeControls(message), status);
+}
 
 // The listener on the port, or the exit status after saying why there is none.
 std::variant<UdpListener, int> ListenOrSayWhy() {
@@ -47,7 +56,7 @@ std::variant<UdpListener, int> ListenOrSayWhy() {
             std::fputs(FormatPortHeld(FindUdpPortHolder(kGaugePort), kHostSystem).c_str(), stdout);
             return kExitPortHeld;
         }
-        return Fail(
+        return FailEscaped(
             "cannot listen on UDP port " + std::to_string(kGaugePort) + ": " + error->message,
             kExitPortHeld);
     }
@@ -114,8 +123,14 @@ int Report(const CheckOutcome& outcome, std::optional<Recording>& recording, boo
     if (!outputClosed) {
         // The firewall matters to the checklist only; on Windows, asking costs two netsh runs.
         const bool nothing = outcome.tally.Total() == 0 && outcome.tally.IPv6().count == 0;
-        const CheckSetting setting{outcome.listened, outcome.interrupted, LocalIPv4Addresses(),
-                                   kHostSystem, nothing ? ProbeFirewall() : FirewallState{}};
+        // Measuring the queue takes a few thousand datagrams on loopback: only for its note.
+        const CheckSetting setting{
+            outcome.listened,
+            outcome.interrupted,
+            LocalIPv4Addresses(),
+            kHostSystem,
+            nothing ? ProbeFirewall() : FirewallState{},
+            HasFastGaugeSender(outcome.tally) ? MeasureDefaultQueue() : std::nullopt};
         report = "\n" + FormatCheckReport(outcome.tally, setting);
     }
     if (recording) {
@@ -125,7 +140,7 @@ int Report(const CheckOutcome& outcome, std::optional<Recording>& recording, boo
     }
     // The one-line error first, then the report, as on a full disk.
     if (failure) {
-        Fail(*failure, kExitUsage);
+        FailEscaped(*failure, kExitUsage);
     }
     if (!outputClosed) {
         std::fputs(report.c_str(), stdout);
@@ -153,7 +168,7 @@ int main(int argc, char** argv) {
     if (options.recordPath) {
         auto started = Recording::Start(*options.recordPath, options.force, options.recordLimit);
         if (const auto* error = std::get_if<std::string>(&started)) {
-            return Fail(*error, kExitUsage);
+            return FailEscaped(*error, kExitUsage);
         }
         recording.emplace(std::move(std::get<Recording>(started)));
     }

@@ -9,7 +9,7 @@
 // "Listening on 0.0.0.0:40000 for 10 s; Ctrl+C ends it early.": the first line.
 std::string FormatListeningLine(std::optional<std::chrono::duration<double>> listenFor);
 
-// "7 s left: 412 datagrams from 2 senders, 400 of 92 bytes": kept up to date on a
-// terminal, printed every few seconds elsewhere.
+// "7 s left: 412 datagrams from 2 senders, 400 of 92 bytes", and "; 30 over IPv6"
+// once some came so: kept up to date on a terminal, printed now and then elsewhere.
 std::string FormatProgressLine(const CheckProgress& progress,
                                std::optional<std::chrono::duration<double>> listenFor);

@@ -50,6 +50,7 @@ void SenderTally::Add(const SenderAddress& sender, std::size_t size,
                       std::chrono::system_clock::time_point received) {
     ++m_total;
     m_identifierCount += size == kGaugePacketSize + 4 ? 1 : 0;
+    m_emptyCount += size == 0 ? 1 : 0;
     const bool gauge = size == kGaugePacketSize && payload.size() == kGaugePacketSize;
     if (gauge) {
         ++m_gaugeCount;
@@ -116,16 +117,50 @@ void SenderTally::FoldQuietSenders() {
 
 void SenderTally::CountGaugeSender(const SenderAddress& sender,
                                    std::chrono::system_clock::time_point received) {
+    const std::int64_t second =
+        std::chrono::floor<std::chrono::seconds>(received.time_since_epoch()).count();
+    if (m_gaugeSecond != second) {
+        SettleSecond(m_gaugeSenders, m_sharedSeconds);
+        m_gaugeSecond = second;
+    }
     const auto known = std::find_if(m_gaugeSenders.begin(), m_gaugeSenders.end(),
                                     [&](const GaugeSender& g) { return g.sender == sender; });
     if (known != m_gaugeSenders.end()) {
         ++known->count;
+        ++known->inSecond;
         known->last = received;
     } else if (m_gaugeSenders.size() < kKeptGaugeSenders) {
-        m_gaugeSenders.push_back({sender, 1, received, received});
+        m_gaugeSenders.push_back({sender, 1, received, received, 0, 0, 1});
     } else {
         m_moreGaugeSenders = true;
     }
+}
+
+void SenderTally::SettleSecond(std::vector<GaugeSender>& senders, std::int64_t& sharedSeconds) {
+    const auto sending = std::count_if(senders.begin(), senders.end(),
+                                       [](const GaugeSender& g) { return g.inSecond > 0; });
+    for (GaugeSender& gauge : senders) {
+        if (sending >= 2 && gauge.inSecond > 0) {
+            ++gauge.sharedSeconds;
+            gauge.sharedDatagrams += gauge.inSecond;
+        }
+        gauge.inSecond = 0;
+    }
+    sharedSeconds += sending >= 2 ? 1 : 0;
+}
+
+std::vector<GaugeSender> SenderTally::GaugeSenders() const {
+    std::vector<GaugeSender> senders = m_gaugeSenders;
+    std::int64_t sharedSeconds = 0;
+    SettleSecond(senders, sharedSeconds);
+    return senders;
+}
+
+std::int64_t SenderTally::SharedSeconds() const {
+    std::vector<GaugeSender> senders = m_gaugeSenders;
+    std::int64_t sharedSeconds = m_sharedSeconds;
+    SettleSecond(senders, sharedSeconds);
+    return sharedSeconds;
 }
 
 void SenderTally::AddIPv6(const std::array<std::uint8_t, 16>& sender) {

@@ -34,12 +34,16 @@ struct SenderRecord {
     std::optional<double> Rate() const;
 };
 
-// A sender of datagrams of 92 bytes, and when it sent the first and the last.
+// A sender of datagrams of 92 bytes, when it sent the first and the last, and how
+// much of it came in the same whole seconds (of the clock) as another's.
 struct GaugeSender {
     SenderAddress sender;
     std::int64_t count = 0;
     std::chrono::system_clock::time_point first;
     std::chrono::system_clock::time_point last;
+    std::int64_t sharedSeconds = 0;    // seconds in which another sender sent some too
+    std::int64_t sharedDatagrams = 0;  // its datagrams in those seconds
+    std::int64_t inSecond = 0;         // its datagrams in the second being counted
 };
 
 // The last datagram that the window would have shown, and who sent it.
@@ -80,9 +84,14 @@ public:
     std::int64_t GaugeCount() const { return m_gaugeCount; }
     // Datagrams 4 bytes longer than 92: a sender that appends an identifier.
     std::int64_t IdentifierCount() const { return m_identifierCount; }
+    // Datagrams of no bytes at all.
+    std::int64_t EmptyCount() const { return m_emptyCount; }
     const std::optional<LastGaugeDatagram>& LastGauge() const { return m_lastGauge; }
-    // The first senders of 92-byte datagrams, and whether there were more.
-    const std::vector<GaugeSender>& GaugeSenders() const { return m_gaugeSenders; }
+    // The first senders of 92-byte datagrams, and whether there were more; the
+    // second being counted is settled in the copy.
+    std::vector<GaugeSender> GaugeSenders() const;
+    // The seconds in which two or more of them sent.
+    std::int64_t SharedSeconds() const;
     bool MoreGaugeSenders() const { return m_moreGaugeSenders; }
     const IPv6Arrivals& IPv6() const { return m_ipv6; }
 
@@ -92,6 +101,8 @@ private:
     void FoldQuietSenders();
     void CountGaugeSender(const SenderAddress& sender,
                           std::chrono::system_clock::time_point received);
+    // Ends the second being counted: who sent in it together with another.
+    static void SettleSecond(std::vector<GaugeSender>& senders, std::int64_t& sharedSeconds);
 
     std::vector<SenderRecord> m_senders;
     std::unordered_map<std::uint64_t, std::size_t> m_index;  // sender -> place in m_senders
@@ -101,8 +112,11 @@ private:
     std::int64_t m_total = 0;
     std::int64_t m_gaugeCount = 0;
     std::int64_t m_identifierCount = 0;
+    std::int64_t m_emptyCount = 0;
     std::optional<LastGaugeDatagram> m_lastGauge;
     std::vector<GaugeSender> m_gaugeSenders;
     bool m_moreGaugeSenders = false;
+    std::optional<std::int64_t> m_gaugeSecond;  // the second being counted, since the epoch
+    std::int64_t m_sharedSeconds = 0;
     IPv6Arrivals m_ipv6;
 };

@@ -52,7 +52,9 @@ public:
 
     // Waits up to `timeout` for one datagram and copies it into `buffer`
     // (kListenerBufferSize bytes); `size` is the datagram's whole length. None on
-    // timeout or when a signal or console event interrupts the wait.
+    // timeout or when a signal or console event interrupts the wait. When both
+    // sockets have datagrams waiting, they take turns: a flood on one does not hide
+    // the other.
     std::optional<ReceivedDatagram> Receive(std::span<std::byte> buffer,
                                             std::chrono::milliseconds timeout);
 
@@ -69,4 +71,5 @@ private:
     using Handle = OwnedHandle<&UdpListener::CloseHandleOf>;
     Handle m_handle;                  // a descriptor, or a SOCKET on Windows
     Handle m_handle6{Handle::kNone};  // the IPv6 one, or none
+    bool m_ipv6Next = false;          // whose turn it is when both have datagrams
 };

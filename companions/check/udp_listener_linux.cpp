@@ -94,9 +94,13 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
     if (poll(watched.data(), count, static_cast<int>(timeout.count())) < 1) {
         return std::nullopt;
     }
-    if ((watched[0].revents & POLLIN) == 0) {
+    const bool ipv4Ready = (watched[0].revents & POLLIN) != 0;
+    const bool ipv6Ready = count == 2 && (watched[1].revents & POLLIN) != 0;
+    if (ipv6Ready && (!ipv4Ready || m_ipv6Next)) {
+        m_ipv6Next = false;
         return ReceiveIPv6(watched[1].fd, buffer);
     }
+    m_ipv6Next = true;
 
     sockaddr_in sender{};
     iovec data{buffer.data(), buffer.size()};

@@ -214,11 +214,23 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
                                                      std::chrono::milliseconds timeout) {
     const SOCKET socket = Native(m_handle.Get());
     const SOCKET socket6 = ListensOnIPv6() ? Native(m_handle6.Get()) : INVALID_SOCKET;
+    // Each socket in turn goes first, so that both are read alike under a flood.
     const auto take = [&]() -> std::optional<ReceivedDatagram> {
-        if (auto datagram = TakeDatagram(socket, buffer)) {
-            return datagram;
+        const auto ipv6 = [&]() -> std::optional<ReceivedDatagram> {
+            return socket6 == INVALID_SOCKET ? std::nullopt : TakeIPv6Datagram(socket6, buffer);
+        };
+        const bool ipv6First = m_ipv6Next;
+        std::optional<ReceivedDatagram> datagram =
+            ipv6First ? ipv6() : TakeDatagram(socket, buffer);
+        bool fromIPv6 = ipv6First;
+        if (!datagram) {
+            datagram = ipv6First ? TakeDatagram(socket, buffer) : ipv6();
+            fromIPv6 = !ipv6First;
         }
-        return socket6 == INVALID_SOCKET ? std::nullopt : TakeIPv6Datagram(socket6, buffer);
+        if (datagram) {
+            m_ipv6Next = !fromIPv6;
+        }
+        return datagram;
     };
     if (auto datagram = take()) {
         return datagram;

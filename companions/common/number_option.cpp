@@ -133,9 +133,10 @@ std::variant<std::uint64_t, std::string> ParseByteSizeOption(std::string_view op
 }
 
 std::string ByteSizeText(std::uint64_t bytes) {
-    // The three long names, largest first.
-    for (std::size_t i = 3; i-- > 0;) {
-        const Unit& unit = kUnits[i];
+    // Beyond the units an option takes, the larger ones that bounds reach.
+    constexpr Unit kTextUnits[] = {{"EiB", 1ull << 60}, {"PiB", 1ull << 50}, {"TiB", 1ull << 40},
+                                   kUnits[2],           kUnits[1],           kUnits[0]};
+    for (const Unit& unit : kTextUnits) {
         if (bytes >= unit.bytes && bytes % unit.bytes == 0) {
             return std::to_string(bytes / unit.bytes) + " " + std::string(unit.suffix);
         }

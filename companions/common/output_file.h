@@ -16,7 +16,10 @@
 // `path` (Existing::Refuse), or, to replace what is there (Existing::Replace),
 // beside it under a name of its own, and renamed over `path` only by Commit: until
 // then the file at `path` stays as it was, and a link there is replaced, never
-// followed. A file neither committed nor abandoned is abandoned when it goes.
+// followed. A replacement keeps the permissions of the file it replaces, and its
+// owner where the process may give it. A device, a pipe or a folder at `path`, or
+// a link to one, is never a file to write: it is refused either way. A file
+// neither committed nor abandoned is abandoned when it goes.
 class OutputFile {
 public:
     enum class Existing { Refuse, Replace };
@@ -24,6 +27,9 @@ public:
     struct CreateError {
         bool exists;          // the file is there and Existing::Refuse was asked
         std::string message;  // the system's reason, one line
+        // What is at `path` when it is no file: "a device", "a pipe", "a folder",
+        // "a socket"; empty for a file or nothing.
+        std::string notAFile{};
     };
 
     static std::variant<OutputFile, CreateError> Create(const std::string& path, Existing existing);
@@ -48,7 +54,8 @@ public:
     // was written (WrittenPath): the system could not close or rename it.
     std::optional<std::string> Commit();
 
-    // Closes the file; one written beside `path` is removed, so `path` stays as it was.
+    // Closes the file and removes what Create made: a new file at `path`, or the
+    // one written beside it, so that `path` is as it was before.
     void Abandon();
 
     // Where the data is: `path`, or until Commit the file beside it.
@@ -56,6 +63,8 @@ public:
 
 private:
     OutputFile(std::intptr_t handle, std::string path, std::string writtenPath);
+    // Removes the file this object made, if it is still there under its name.
+    void RemoveWritten();
     // Closes a handle of this system; defined beside the rest of the class.
     static void CloseHandleOf(std::intptr_t handle);
 
@@ -64,4 +73,5 @@ private:
     std::string m_path;
     std::string m_writtenPath;  // m_path, or the new file beside it
     std::uint64_t m_size = 0;
+    bool m_replacesFile = false;  // Windows: a file is there whose security is kept
 };

@@ -29,6 +29,53 @@ mode_t CreatedFileMode() {
     return 0666 & ~mask;
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a pipe";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "";
+}
+
+// What is at `path` when it is no file to write, a link to one included; empty
+// for a file, a link to a file or to nothing, or nothing at all.
+std::string NotAFile(const std::string& path) {
+    struct stat there = {};
+    if (lstat(path.c_str(), &there) != 0) {
+        return {};
+    }
+    if (!S_ISLNK(there.st_mode)) {
+        return KindOf(there.st_mode);
+    }
+    struct stat target = {};
+    if (stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)) {
+        return {};
+    }
+    return std::string("a link to ") + KindOf(target.st_mode);
+}
+
+OutputFile::CreateError NotAFileError(std::string what) {
+    return {false, "it is " + what + ", not a file: a file name is needed", std::move(what)};
+}
+
+// The new file takes the old one's owner where the process may give it (root may;
+// anyone may keep a group they are in), then its permissions, which a change of
+// owner would clear of set-ID bits.
+void TakeOwnerAndPermissions(int descriptor, const struct stat& old) {
+    if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    }
+    fchmod(descriptor, old.st_mode & 07777);
+}
+
 }  // namespace
 
 std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::string& path,
@@ -40,6 +87,9 @@ std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::
             open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor < 0) {
             const int error = errno;
+            if (std::string what = NotAFile(path); !what.empty()) {
+                return NotAFileError(std::move(what));
+            }
             return CreateError{error == EEXIST, std::strerror(error)};
         }
         return OutputFile(descriptor, path, path);
@@ -48,14 +98,12 @@ std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::
     // system; a hidden name, unique by mkostemp's exclusive creation.
     auto [folder, name] = SplitPath(path);
     if (name.empty() || name == "." || name == "..") {
-        return CreateError{false, std::strerror(EISDIR)};
+        return NotAFileError("a folder");
     }
     // Only a file (or a link, which is replaced itself) is replaced: a rename would
     // put a regular file where a device such as /dev/null or a pipe was.
-    struct stat there = {};
-    if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
-        return CreateError{false,
-                           S_ISDIR(there.st_mode) ? std::strerror(EISDIR) : "not a regular file"};
+    if (std::string what = NotAFile(path); !what.empty()) {
+        return NotAFileError(std::move(what));
     }
     std::string written = folder + "." + name + ".XXXXXX";
     const int descriptor = mkostemp(written.data(), O_CLOEXEC);
@@ -63,7 +111,12 @@ std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::
         const int error = errno;
         return CreateError{false, std::strerror(error)};
     }
-    fchmod(descriptor, CreatedFileMode());
+    struct stat there = {};
+    if (lstat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+        TakeOwnerAndPermissions(descriptor, there);
+    } else {
+        fchmod(descriptor, CreatedFileMode());
+    }
     return OutputFile(descriptor, path, std::move(written));
 }
 
@@ -114,8 +167,19 @@ std::optional<std::string> OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() {
+    if (m_handle.Get() != Handle::kNone) {
+        RemoveWritten();
+    }
     m_handle.Reset();
-    if (m_writtenPath != m_path) {
+}
+
+void OutputFile::RemoveWritten() {
+    // Only the file this object made: another put under its name since is left.
+    struct stat made = {};
+    struct stat there = {};
+    if (fstat(static_cast<int>(m_handle.Get()), &made) == 0 &&
+        lstat(m_writtenPath.c_str(), &there) == 0 && made.st_dev == there.st_dev &&
+        made.st_ino == there.st_ino) {
         unlink(m_writtenPath.c_str());
     }
 }

@@ -1,90 +1,76 @@
 #include "companions/decode/capture_rows.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <limits>
-
-#include "companions/capture/capture_reader.h"
+#include "companions/decode/input_file.h"
 
 namespace {
 
 // Rows are handed on in pieces of about this size.
 constexpr std::size_t kPieceSize = 1 << 18;
 
-// Microseconds since 1970; stamps beyond what that holds (hundreds of thousands of
-// years) are held at the limit.
-std::int64_t Microseconds(CaptureTime time) {
-    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1'000'000 - 1;
-    return std::clamp(time.seconds, -kLimit, kLimit) * 1'000'000 + time.nanoseconds / 1000;
-}
-
-std::optional<std::string> OpenError(const std::string& path, std::ifstream& file) {
-    errno = 0;
-    file.open(path, std::ios::binary);
-    if (file.is_open()) {
-        return std::nullopt;
-    }
-    const int error = errno;
-    return "cannot open " + path + ": " + (error != 0 ? std::strerror(error) : "not found");
-}
-
 }  // namespace
 
-std::optional<std::string> CaptureRefusal(const std::string& path) {
-    std::ifstream file;
-    if (auto error = OpenError(path, file)) {
-        return error;
+std::variant<std::unique_ptr<OpenedCapture>, std::string> OpenCapture(
+    const std::string& path, std::uint16_t port, const std::atomic<bool>& stop) {
+    auto capture = std::make_unique<OpenedCapture>();
+    capture->path = path;
+    capture->name = path == "-" ? "the standard input" : path;
+    auto opened = OpenInputStream(path, stop);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        return "cannot open " + capture->name + ": " + *error;
     }
-    CaptureReader reader(file, 0);
-    if (!reader.ReadHeader()) {
-        return path + ": " + reader.Problem()->message;
+    capture->stream = std::move(std::get<std::unique_ptr<std::istream>>(opened));
+    capture->reader = std::make_unique<CaptureReader>(*capture->stream, port);
+    capture->reader->StopWhen(stop);
+    if (!capture->reader->ReadHeader()) {
+        if (stop.load()) {
+            return "interrupted while reading " + capture->name;
+        }
+        return capture->name + ": " + capture->reader->Problem()->message;
     }
-    return std::nullopt;
+    return capture;
 }
 
-CaptureOutcome DecodeCapture(const std::string& path, std::uint16_t port, DatagramDecoder& decoder,
+CaptureOutcome DecodeCapture(OpenedCapture& capture, DatagramDecoder& decoder,
                              const RowSink& sink) {
     CaptureOutcome outcome;
-    std::ifstream file;
-    outcome.failure = OpenError(path, file);
-    if (outcome.failure) {
-        return outcome;
-    }
-    CaptureReader reader(file, port);
+    CaptureReader& reader = *capture.reader;
+    decoder.StartCapture(capture.path);
     std::string rows;
     rows.reserve(kPieceSize + 4096);
+    const auto handOn = [&]() {
+        if (auto error = sink(rows)) {
+            outcome.failure = std::move(error);
+            outcome.sinkFailed = true;
+            return false;
+        }
+        rows.clear();
+        return true;
+    };
     while (const auto record = reader.Next()) {
-        decoder.Add(Microseconds(record->captured), record->source, record->sourcePort,
-                    record->payload, rows);
-        if (rows.size() >= kPieceSize) {
-            if (auto error = sink(rows)) {
-                outcome.failure = std::move(error);
-                outcome.sinkFailed = true;
-                return outcome;
-            }
-            rows.clear();
+        decoder.Add(record->captured, record->source, record->sourcePort, record->payload, rows);
+        if (rows.size() >= kPieceSize && !handOn()) {
+            return outcome;
         }
     }
-    if (auto error = sink(rows)) {
-        outcome.failure = std::move(error);
-        outcome.sinkFailed = true;
+    if (!handOn()) {
         return outcome;
     }
-    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), port); !skipped.empty()) {
-        outcome.notes.push_back(path + ": " + skipped);
+    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), reader.Port());
+        !skipped.empty()) {
+        outcome.notes.push_back(capture.name + ": " + skipped);
     }
     switch (reader.End()) {
         case CaptureEnd::CutRecord:
-            outcome.notes.push_back(path + ": " + reader.Problem()->message +
+            outcome.notes.push_back(capture.name + ": " + reader.Problem()->message +
                                     "; every whole record before it was decoded");
             break;
         case CaptureEnd::Damaged:
         case CaptureEnd::Unreadable:
-            outcome.failure = path + ": " + reader.Problem()->message;
+            outcome.failure = capture.name + ": " + reader.Problem()->message;
             break;
         case CaptureEnd::NotYet:
+            outcome.interrupted = true;
+            break;
         case CaptureEnd::Complete:
             break;
     }

@@ -1,17 +1,37 @@
 #include "companions/decode/datagram_decoder.h"
 
+#include <algorithm>
+
 #include "telemetry/gauge_packet.h"
 
-DatagramDecoder::DatagramDecoder(OutputFormat format, RowLayout layout)
-    : m_layout(layout), m_format(format, ColumnNames(layout)) {}
+namespace {
+
+// The sizes of other lengths named one by one; the rest are summed up in a line.
+constexpr std::size_t kSizesNamed = 5;
+
+std::string Counted(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+DatagramDecoder::DatagramDecoder(OutputFormat format, RowLayout layout, TextPolicy policy)
+    : m_layout(layout), m_format(format, ColumnNames(layout), policy, layout.withFile) {}
 
 void DatagramDecoder::AppendHeader(std::string& out) const {
     m_format.AppendHeader(out);
 }
 
-void DatagramDecoder::Add(std::int64_t capturedMicroseconds,
-                          const std::array<std::uint8_t, 4>& source, std::uint16_t sourcePort,
-                          std::span<const std::byte> payload, std::string& out) {
+void DatagramDecoder::StartCapture(std::string_view path) {
+    m_first.reset();
+    if (m_layout.withFile) {
+        m_format.SetFile(path);
+    }
+}
+
+void DatagramDecoder::Add(CaptureTime captured, const std::array<std::uint8_t, 4>& source,
+                          std::uint16_t sourcePort, std::span<const std::byte> payload,
+                          std::string& out) {
     // The window's own decoder: what it would show, field for field.
     const std::optional<GaugePacket> packet = DecodeGaugePacket(payload);
     if (packet) {
@@ -22,20 +42,31 @@ void DatagramDecoder::Add(std::int64_t capturedMicroseconds,
             return;
         }
     }
-    if (!m_firstMicroseconds) {
-        m_firstMicroseconds = capturedMicroseconds;
+    if (!m_first) {
+        m_first = captured;
     }
-    const SeenDatagram seen{capturedMicroseconds, source, sourcePort, payload.size(),
+    if (captured.seconds < kFirstIsoSecond || captured.seconds > kLastIsoSecond) {
+        if (m_tally.timesBeyondIso++ == 0) {
+            m_tally.firstTimeBeyondIso = captured;
+        }
+    }
+    const SeenDatagram seen{captured, source, sourcePort, payload.size(),
                             packet ? &*packet : nullptr};
-    m_row.Fill(seen, capturedMicroseconds - *m_firstMicroseconds, m_layout);
+    m_row.Fill(seen, *m_first, m_layout);
     m_format.AppendRow(m_row, out);
 }
 
 std::string OtherLengthsText(const DecodeTally& tally, bool written) {
+    std::vector<std::pair<std::size_t, std::int64_t>> sizes(tally.otherLengths.begin(),
+                                                            tally.otherLengths.end());
+    // The busiest first; of as many, the shorter.
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::string text;
-    for (const auto& [length, count] : tally.otherLengths) {
-        text += std::to_string(count) + (count == 1 ? " datagram" : " datagrams") + " of " +
-                std::to_string(length) + (length == 1 ? " byte" : " bytes") +
+    for (std::size_t i = 0; i < sizes.size() && i < kSizesNamed; ++i) {
+        const auto [length, count] = sizes[i];
+        text += Counted(count, "datagram", "datagrams") + " of " +
+                Counted(static_cast<std::int64_t>(length), "byte", "bytes") +
                 (written ? ", written without fields: " : ", left out: ");
         if (length == kGaugePacketSize + 4) {
             text +=
@@ -46,5 +77,27 @@ std::string OtherLengthsText(const DecodeTally& tally, bool written) {
             text += "not this format, and ignored by the window.\n";
         }
     }
+    if (sizes.size() > kSizesNamed) {
+        std::int64_t rest = 0;
+        for (std::size_t i = kSizesNamed; i < sizes.size(); ++i) {
+            rest += sizes[i].second;
+        }
+        text += "and " +
+                Counted(static_cast<std::int64_t>(sizes.size() - kSizesNamed), "more size",
+                        "more sizes") +
+                ": " + Counted(rest, "datagram", "datagrams") +
+                (written ? ", written without fields" : ", left out") +
+                ", not this format either.\n";
+    }
     return text;
+}
+
+std::string TimesBeyondIsoText(const DecodeTally& tally) {
+    if (tally.timesBeyondIso == 0) {
+        return {};
+    }
+    return "capture_time is empty in " + Counted(tally.timesBeyondIso, "row", "rows") +
+           ": the capture stamps them outside the years 0000 to 9999, which ISO 8601 "
+           "cannot write (the first " +
+           std::to_string(tally.firstTimeBeyondIso.seconds) + " s from 1970)";
 }

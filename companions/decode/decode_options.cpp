@@ -1,11 +1,13 @@
 #include "companions/decode/decode_options.h"
 
+#include <algorithm>
+
 #include "companions/common/command_line.h"
 #include "companions/common/number_option.h"
 
 namespace {
 
-enum class OptionId { Help, Version, Format, Output, Force, Port, AllLengths, Raw };
+enum class OptionId { Help, Version, Format, Output, Force, Port, AllLengths, Raw, TextAsSent };
 
 constexpr KnownOption<OptionId> kKnownOptions[] = {
     {"--format", OptionId::Format, true, "FORMAT",
@@ -25,6 +27,12 @@ constexpr KnownOption<OptionId> kKnownOptions[] = {
      false,
      {},
      "the nine reals as received (m/s, fractions) instead\nof km/h and percent"},
+    {"--text-as-sent",
+     OptionId::TextAsSent,
+     false,
+     {},
+     "CSV: write a car or file name that begins with =, +,\n-, @, a tab or a CR as it is, without "
+     "the ' put\nbefore it so that a spreadsheet shows it as text"},
     {"--all-lengths",
      OptionId::AllLengths,
      false,
@@ -78,7 +86,7 @@ Separated Separate(std::span<const std::string_view> arguments) {
 constexpr FlagOption<OptionId, DecodeOptions> kFlags[] = {
     {OptionId::Help, &DecodeOptions::showHelp}, {OptionId::Version, &DecodeOptions::showVersion},
     {OptionId::Force, &DecodeOptions::force},   {OptionId::AllLengths, &DecodeOptions::allLengths},
-    {OptionId::Raw, &DecodeOptions::raw},
+    {OptionId::Raw, &DecodeOptions::raw},       {OptionId::TextAsSent, &DecodeOptions::textAsSent},
 };
 
 std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<OptionId>& option,
@@ -92,6 +100,7 @@ std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<Optio
         case OptionId::Force:
         case OptionId::AllLengths:
         case OptionId::Raw:
+        case OptionId::TextAsSent:
             return std::nullopt;  // flags, set above
         case OptionId::Format:
             if (value == "csv") {
@@ -145,6 +154,9 @@ DecodeOptionsResult ParseDecodeOptions(std::span<const std::string_view> argumen
     if (separated.captures.empty()) {
         return DecodeOptionsError{"no capture file given"};
     }
+    if (std::count(separated.captures.begin(), separated.captures.end(), "-") > 1) {
+        return DecodeOptionsError{"the standard input (-) can be read only once"};
+    }
     options.captures = std::move(separated.captures);
     return options;
 }
@@ -158,12 +170,16 @@ std::string DecodeUsage(std::string_view programName) {
            " in\n"
            "the pcap or pcapng CAPTURE files (as dashmere-check --record, tcpdump or\n"
            "Wireshark save them): when and from whom it came, its thirteen fields in the\n"
-           "window's units, and its twelve marks as 0/1 columns.\n"
+           "window's units, and its twelve marks as 0/1 columns. A CAPTURE of - is the\n"
+           "standard input; pipes are read as they come. With several, a first column\n"
+           "names each row's file, and the seconds count from each file's first row.\n"
            "\n" +
            OptionList<OptionId>(kKnownOptions) +
            "\n"
            "Not-a-number and infinities are written nan, inf and -inf (strings in JSON).\n"
            "Datagrams of other lengths are counted by size on the standard error.\n"
            "Exit status: 0 when datagrams of 92 bytes were found, 1 when none were, 2 for\n"
-           "a bad command line, or a capture that cannot be read or is damaged.\n";
+           "a bad command line, a capture that cannot be read or is damaged, an output\n"
+           "that cannot be written, or an interruption; then a file that --output made\n"
+           "is taken away again.\n";
 }

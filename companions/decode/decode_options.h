@@ -18,6 +18,7 @@ struct DecodeOptions {
     std::uint16_t port = kGaugePort;
     bool allLengths = false;  // rows for datagrams of other lengths too
     bool raw = false;         // the reals as received
+    bool textAsSent = false;  // no guard before a car name a spreadsheet would compute
     bool showHelp = false;
     bool showVersion = false;
     std::vector<std::string> captures{};
@@ -31,7 +32,7 @@ using DecodeOptionsResult = std::variant<DecodeOptions, DecodeOptionsError>;
 
 // Reads the command line after the program's name: options as the other companions
 // take them (`--name value` or `--name=value`), and the capture files, anywhere
-// among them or after a `--`.
+// among them or after a `--`; "-" is the standard input, once at most.
 DecodeOptionsResult ParseDecodeOptions(std::span<const std::string_view> arguments);
 
 // The --help text.

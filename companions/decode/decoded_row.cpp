@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/ipv4_text.h"
 #include "readout/gauge_readout.h"
@@ -38,12 +39,10 @@ void WriteTwo(char* at, unsigned value) {
     at[1] = static_cast<char>('0' + value % 10);
 }
 
-// "YYYY-MM-DDT" for `day`, into `out`.
+// "YYYY-MM-DDT" for `day`, into `out`, for a day of the years 0 to 9999.
 void WriteDate(char* out, std::chrono::sys_days day) {
     const std::chrono::year_month_day date{day};
-    // Years outside 0 to 9999 cannot come from a capture's stamps in ways worth
-    // spelling out; they are clamped into four digits.
-    const auto year = static_cast<unsigned>(std::clamp(static_cast<int>(date.year()), 0, 9999));
+    const auto year = static_cast<unsigned>(static_cast<int>(date.year()));
     WriteTwo(out, year / 100);
     WriteTwo(out + 2, year % 100);
     out[4] = '-';
@@ -53,16 +52,28 @@ void WriteDate(char* out, std::chrono::sys_days day) {
     out[10] = 'T';
 }
 
-// Seconds with six decimals, exactly from the microseconds.
-char* WriteSeconds(char* out, std::int64_t microseconds) {
-    if (microseconds < 0) {
+// `to` minus `from` in seconds with six decimals, exactly, each cut to whole
+// microseconds first: any two stamps differ by less than 2^64 seconds.
+char* WriteSeconds(char* out, CaptureTime from, CaptureTime to) {
+    const std::uint32_t fromMicroseconds = from.nanoseconds / 1000;
+    const std::uint32_t toMicroseconds = to.nanoseconds / 1000;
+    const bool negative =
+        std::pair(to.seconds, toMicroseconds) < std::pair(from.seconds, fromMicroseconds);
+    if (negative) {
+        std::swap(from, to);
         *out++ = '-';
     }
-    const std::uint64_t magnitude = microseconds < 0 ? 0 - static_cast<std::uint64_t>(microseconds)
-                                                     : static_cast<std::uint64_t>(microseconds);
-    out = std::to_chars(out, out + 20, magnitude / 1'000'000).ptr;
+    // Unsigned arithmetic wraps, so the difference of any two 64-bit counts is exact.
+    std::uint64_t seconds =
+        static_cast<std::uint64_t>(to.seconds) - static_cast<std::uint64_t>(from.seconds);
+    auto fraction = static_cast<std::int64_t>(to.nanoseconds / 1000) -
+                    static_cast<std::int64_t>(from.nanoseconds / 1000);
+    if (fraction < 0) {
+        fraction += 1'000'000;
+        --seconds;
+    }
+    out = std::to_chars(out, out + 20, seconds).ptr;
     *out++ = '.';
-    auto fraction = magnitude % 1'000'000;
     for (int i = 5; i >= 0; --i) {
         out[i] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
@@ -73,7 +84,13 @@ char* WriteSeconds(char* out, std::int64_t microseconds) {
 }  // namespace
 
 std::vector<std::string> ColumnNames(RowLayout layout) {
-    std::vector<std::string> names = {"capture_time", "seconds", "sender", "sender_port"};
+    std::vector<std::string> names;
+    if (layout.withFile) {
+        names.emplace_back("file");
+    }
+    for (const char* name : {"capture_time", "seconds", "sender", "sender_port"}) {
+        names.emplace_back(name);
+    }
     if (layout.withLength) {
         names.emplace_back("length");
     }
@@ -89,27 +106,28 @@ std::vector<std::string> ColumnNames(RowLayout layout) {
     return names;
 }
 
-// "YYYY-MM-DDTHH:MM:SS.ffffffZ", 27 characters; the date is kept from the row before,
-// which is nearly always of the same day.
-char* DecodedRow::WriteIsoTime(char* out, std::int64_t microseconds) {
-    using namespace std::chrono;
-    const sys_time<std::chrono::microseconds> time{std::chrono::microseconds(microseconds)};
-    const sys_days day = floor<days>(time);
-    if (!m_dateDay || *m_dateDay != day.time_since_epoch().count()) {
-        WriteDate(m_date.data(), day);
-        m_dateDay = day.time_since_epoch().count();
+// "YYYY-MM-DDTHH:MM:SS.ffffffZ", 27 characters, for a time of the years 0 to 9999;
+// the date is kept from the row before, which is nearly always of the same day.
+char* DecodedRow::WriteIsoTime(char* out, CaptureTime time) {
+    constexpr std::int64_t kSecondsPerDay = 86'400;
+    // Whole days since 1970, rounded down: within the years 0 to 9999 nothing overflows.
+    std::int64_t day = time.seconds / kSecondsPerDay;
+    if (time.seconds % kSecondsPerDay < 0) {
+        --day;
+    }
+    if (!m_dateDay || *m_dateDay != day) {
+        WriteDate(m_date.data(), std::chrono::sys_days(std::chrono::days(day)));
+        m_dateDay = day;
     }
     std::copy(m_date.begin(), m_date.end(), out);
-    auto rest = static_cast<std::uint64_t>((time - day).count());  // microseconds of the day
-    const auto fraction = rest % 1'000'000;
-    rest /= 1'000'000;
+    const auto rest = static_cast<std::uint64_t>(time.seconds - day * kSecondsPerDay);
     WriteTwo(out + 11, static_cast<unsigned>(rest / 3600));
     out[13] = ':';
     WriteTwo(out + 14, static_cast<unsigned>(rest / 60 % 60));
     out[16] = ':';
     WriteTwo(out + 17, static_cast<unsigned>(rest % 60));
     out[19] = '.';
-    auto digits = fraction;
+    auto digits = time.nanoseconds / 1000;
     for (int i = 25; i >= 20; --i) {
         out[i] = static_cast<char>('0' + digits % 10);
         digits /= 10;
@@ -160,16 +178,21 @@ void DecodedRow::AddEmpty() {
     m_cells[m_count++] = Cell{};
 }
 
-void DecodedRow::Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicroseconds,
-                      RowLayout layout) {
+void DecodedRow::Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout layout) {
     m_count = 0;
     m_used = 0;
 
-    char* begin = Reserve(27);
-    Add(CellKind::Text, begin, WriteIsoTime(begin, datagram.capturedMicroseconds), true);
+    char* begin = nullptr;
+    if (datagram.captured.seconds >= kFirstIsoSecond &&
+        datagram.captured.seconds <= kLastIsoSecond) {
+        begin = Reserve(27);
+        Add(CellKind::Text, begin, WriteIsoTime(begin, datagram.captured), true);
+    } else {
+        AddEmpty();
+    }
 
     begin = Reserve(28);
-    Add(CellKind::Number, begin, WriteSeconds(begin, sinceFirstMicroseconds));
+    Add(CellKind::Number, begin, WriteSeconds(begin, first, datagram.captured));
     const DottedIPv4 source(datagram.source);
     begin = Reserve(source.View().size());
     Add(CellKind::Text, begin, std::copy(source.View().begin(), source.View().end(), begin), true);

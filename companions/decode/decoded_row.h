@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "companions/capture/capture_time.h"
 #include "telemetry/gauge_packet.h"
 
 // One datagram as a capture shows it: when it was captured, who sent it and what
 // it holds.
 struct SeenDatagram {
-    std::int64_t capturedMicroseconds = 0;  // since 1970-01-01 00:00:00 UTC
+    CaptureTime captured;  // any stamp a file may hold, however far from now
     std::array<std::uint8_t, 4> source{};
     std::uint16_t sourcePort = 0;
     std::size_t length = 0;
@@ -34,7 +35,13 @@ struct Cell {
 struct RowLayout {
     bool raw = false;         // the reals as received instead of in the readout's units
     bool withLength = false;  // a column with each datagram's length
+    bool withFile = false;    // a first column with the capture file's name
 };
+
+// The first and last second that ISO 8601's four-digit years can write:
+// 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z, in seconds since 1970.
+inline constexpr std::int64_t kFirstIsoSecond = -62'167'219'200;
+inline constexpr std::int64_t kLastIsoSecond = 253'402'300'799;
 
 // The column names for `layout`, in the order of the cells.
 std::vector<std::string> ColumnNames(RowLayout layout);
@@ -52,14 +59,15 @@ public:
     DecodedRow(const DecodedRow&) = delete;
     DecodedRow& operator=(const DecodedRow&) = delete;
 
-    // Fills the row for `datagram`, `sinceFirstMicroseconds` after the first row.
-    void Fill(const SeenDatagram& datagram, std::int64_t sinceFirstMicroseconds, RowLayout layout);
+    // Fills the row for `datagram`, its seconds counted from `first`. A capture time
+    // outside the years 0000 to 9999 is an empty cell.
+    void Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout layout);
 
     std::size_t Size() const { return m_count; }
     const Cell& operator[](std::size_t index) const { return m_cells[index]; }
 
 private:
-    char* WriteIsoTime(char* out, std::int64_t microseconds);
+    char* WriteIsoTime(char* out, CaptureTime time);
     char* Reserve(std::size_t size);
     void Add(CellKind kind, char* begin, char* end, bool plain = false);
     void AddText(std::string_view text);

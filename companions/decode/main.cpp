@@ -1,5 +1,9 @@
 // dashmere-decode: the dashboard datagrams of captures as rows of CSV or JSON Lines.
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +15,7 @@
 #include "companions/common/output_file.h"
 #include "companions/common/program_failure.h"
 #include "companions/common/program_start.h"
+#include "companions/common/stop_signal.h"
 #include "companions/common/terminal_text.h"
 #include "companions/decode/capture_rows.h"
 #include "companions/decode/decode_options.h"
@@ -21,10 +26,32 @@ namespace {
 
 constexpr std::string_view kProgramName = "dashmere-decode";
 
+std::atomic<bool> g_stopRequested{false};
+
 // File names come from the command line and messages from the files: nothing in
 // them may steer the terminal.
+void TellSafely(std::string_view message) {
+    Tell(EscapeControls(message));
+}
+
 int FailSafely(std::string_view message, int status) {
     return Fail(EscapeControls(message), status);
+}
+
+std::variant<OutputFile, std::string> CreateOutput(const std::string& path, bool force) {
+    auto created = OutputFile::Create(
+        path, force ? OutputFile::Existing::Replace : OutputFile::Existing::Refuse);
+    if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
+        if (!error->notAFile.empty()) {
+            return Quoted(path) + " is " + error->notAFile +
+                   ", not a file: --output needs a file name";
+        }
+        if (error->exists) {
+            return Quoted(path) + " exists; --force replaces it";
+        }
+        return "cannot create " + Quoted(path) + ": " + error->message;
+    }
+    return std::move(std::get<OutputFile>(created));
 }
 
 }  // namespace
@@ -36,35 +63,38 @@ int main(int argc, char** argv) {
         return *status;
     }
     const auto& options = std::get<DecodeOptions>(start);
+    // A second signal ends the program at once, as a wait the first did not end may.
+    StopOnInterrupt(g_stopRequested, RepeatedStop::EndsProcess);
 
-    // A file that is no capture stops the program before any output is made.
-    for (const std::string& capture : options.captures) {
-        if (auto refusal = CaptureRefusal(capture)) {
+    // Each capture is opened and its header read once, before any output is made: a
+    // file that is no capture stops the program first, and a pipe is read once.
+    std::vector<std::unique_ptr<OpenedCapture>> captures;
+    for (const std::string& path : options.captures) {
+        auto opened = OpenCapture(path, options.port, g_stopRequested);
+        if (const auto* refusal = std::get_if<std::string>(&opened)) {
             return FailSafely(*refusal, kDecodeExitFailure);
         }
+        captures.push_back(std::move(std::get<std::unique_ptr<OpenedCapture>>(opened)));
     }
 
     std::optional<OutputFile> file;
     if (options.outputPath) {
-        auto created =
-            OutputFile::Create(*options.outputPath, options.force ? OutputFile::Existing::Replace
-                                                                  : OutputFile::Existing::Refuse);
-        if (const auto* error = std::get_if<OutputFile::CreateError>(&created)) {
-            return FailSafely(
-                error->exists
-                    ? Quoted(*options.outputPath) + " exists; --force replaces it"
-                    : "cannot create " + Quoted(*options.outputPath) + ": " + error->message,
-                kDecodeExitFailure);
+        auto created = CreateOutput(*options.outputPath, options.force);
+        if (const auto* refusal = std::get_if<std::string>(&created)) {
+            return FailSafely(*refusal, kDecodeExitFailure);
         }
         file.emplace(std::move(std::get<OutputFile>(created)));
     }
     const std::string target = options.outputPath ? Quoted(*options.outputPath) : "the output";
+    bool outputClosed = false;
     const RowSink sink = [&](std::string_view rows) -> std::optional<std::string> {
         std::optional<std::string> error;
         if (file) {
             error = file->Append(std::as_bytes(std::span(rows.data(), rows.size())));
         } else if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size()) {
-            error = "the output is closed or full";
+            // Whoever read the rows has gone (`| head -1`): the program ends quietly.
+            outputClosed = OutputClosed(stdout);
+            error = std::strerror(errno);
         }
         if (error) {
             return "cannot write " + target + ": " + *error;
@@ -72,35 +102,59 @@ int main(int argc, char** argv) {
         return std::nullopt;
     };
 
-    DatagramDecoder decoder(options.format, RowLayout{options.raw, options.allLengths});
+    const RowLayout layout{options.raw, options.allLengths, captures.size() > 1};
+    // Text the sender chose is escaped on a terminal; what goes to a file or a pipe
+    // is data, with only the spreadsheet's guard.
+    const TextPolicy policy{!options.textAsSent, !options.outputPath && StandardOutputIsTerminal()};
+    DatagramDecoder decoder(options.format, layout, policy);
     std::string header;
     decoder.AppendHeader(header);
     std::optional<std::string> fault = sink(header);
     std::vector<std::string> notes;
-    for (const std::string& capture : options.captures) {
-        if (fault) {
+    for (auto& capture : captures) {
+        if (fault || g_stopRequested.load()) {
             break;
         }
-        CaptureOutcome outcome = DecodeCapture(capture, options.port, decoder, sink);
+        CaptureOutcome outcome = DecodeCapture(*capture, decoder, sink);
+        capture.reset();  // closed once read
         notes.insert(notes.end(), outcome.notes.begin(), outcome.notes.end());
         fault = std::move(outcome.failure);
     }
-    if (!fault && file) {
+    const bool interrupted = g_stopRequested.load() && !outputClosed;
+    if (!fault && !interrupted && std::fflush(stdout) != 0) {
+        outputClosed = OutputClosed(stdout);
+        fault = std::string("cannot write the output: ") + std::strerror(errno);
+    }
+    if (!fault && !interrupted && file) {
         if (auto error = file->Commit()) {
             fault = "cannot write " + target + ": " + *error;
         }
     }
-    if (!fault && std::fflush(stdout) != 0) {
-        fault = "cannot write the output";
+    // A run that ends on a failure takes away what it made, so that the same command
+    // works once the cause is gone; a replaced file stays as it was.
+    if ((fault || interrupted) && file) {
+        file->Abandon();
     }
 
     // The rows come first on a shared terminal, then what was not a row.
     std::fflush(stdout);
+    if (interrupted) {
+        return FailSafely(options.force ? "interrupted; " + target + " stays as it was"
+                          : file        ? "interrupted; " + target + " was not made"
+                                        : "interrupted; the rows end there",
+                          kDecodeExitFailure);
+    }
     for (const std::string& note : notes) {
-        std::fprintf(stderr, "%s\n", EscapeControls(note).c_str());
+        TellSafely(note);
     }
     const DecodeTally& tally = decoder.Tally();
+    if (const std::string times = TimesBeyondIsoText(tally); !times.empty()) {
+        TellSafely(times);
+    }
     std::fputs(OtherLengthsText(tally, options.allLengths).c_str(), stderr);
+    if (outputClosed) {
+        return tally.gaugeDatagrams > 0 ? kDecodeExitRows : kDecodeExitNoRows;
+    }
     if (fault) {
         return FailSafely(*fault, kDecodeExitFailure);
     }

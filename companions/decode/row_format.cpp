@@ -19,6 +19,100 @@ void AppendLatin1(std::string& out, unsigned char byte) {
     }
 }
 
+bool IsControl(unsigned code) {
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+bool StartsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// "\x1b" for a control character, as the companions show them on a terminal.
+char* WriteEscaped(char* out, unsigned code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = kHex[code >> 4];
+    *out++ = kHex[code & 0xF];
+    return out;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
+std::size_t SequenceLength(std::string_view text) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = at(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || at(1) < low || at(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Each character of UTF-8 `text` in turn, as its code (below 0xA0, for the
+// controls' sake) and its bytes; a malformed byte is U+FFFD.
+template <typename Each>
+void ForEachCharacter(std::string_view text, Each each) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    while (!text.empty()) {
+        const std::size_t length = SequenceLength(text);
+        if (length == 0) {
+            each(0xFFFDu, kReplacement);
+            text.remove_prefix(1);
+            continue;
+        }
+        const std::string_view bytes = text.substr(0, length);
+        const auto lead = static_cast<unsigned char>(bytes[0]);
+        const unsigned code =
+            length == 1   ? lead
+            : length == 2 ? ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(bytes[1]) & 0x3Fu)
+                          : 0xFFFFu;  // beyond the controls: only kept
+        each(code, bytes);
+        text.remove_prefix(length);
+    }
+}
+
+void AppendCsvUtf8(std::string& out, std::string_view text, TextPolicy policy) {
+    out += '"';
+    if (policy.guardFormulas && StartsFormula(text)) {
+        out += '\'';
+    }
+    ForEachCharacter(text, [&](unsigned code, std::string_view bytes) {
+        if (code == '"') {
+            out += "\"\"";
+        } else if (policy.escapeControls && IsControl(code)) {
+            char escaped[4];
+            out.append(escaped, WriteEscaped(escaped, code));
+        } else {
+            out += bytes;
+        }
+    });
+    out += '"';
+}
+
 void AppendCsvQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
@@ -81,12 +175,31 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// UTF-8 text as a JSON string: controls, C1 ones too, as \u escapes.
+void AppendJsonUtf8(std::string& out, std::string_view text) {
+    out += '"';
+    ForEachCharacter(text, [&](unsigned code, std::string_view bytes) {
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += bytes;
+        } else if (IsControl(code)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 0xF];
+        } else {
+            out += bytes;
+        }
+    });
+    out += '"';
+}
+
 // The row in a buffer first, appended in one piece: a row is a few hundred bytes,
 // and appending cell by cell costs more than the cells' formatting.
-void AppendCsvRow(const DecodedRow& row, std::string& out) {
-    // A cell takes at most kMaxCellSize and two quotes, or is a car name of four
-    // bytes each doubled; a cell is copied kMaxCellSize bytes at a time.
-    std::array<char, DecodedRow::kMaxCells*(DecodedRow::kMaxCellSize + 3) + 2> line;
+void AppendCsvRow(const DecodedRow& row, TextPolicy policy, std::string& out) {
+    // A cell takes at most kMaxCellSize, two quotes and a guard, or is a car name of
+    // four bytes each taking at most four; a cell is copied kMaxCellSize bytes at a time.
+    std::array<char, DecodedRow::kMaxCells*(DecodedRow::kMaxCellSize + 4) + 2> line;
     // A fixed-size copy, one or two vector moves, instead of a call per cell.
     const auto copy = [](char* to, std::string_view text) {
         std::memcpy(to, text.data(), DecodedRow::kMaxCellSize);
@@ -111,11 +224,16 @@ void AppendCsvRow(const DecodedRow& row, std::string& out) {
             *end++ = '"';
             continue;
         }
+        if (policy.guardFormulas && StartsFormula(cell.text)) {
+            *end++ = '\'';
+        }
         for (const char c : cell.text) {
             const auto byte = static_cast<unsigned char>(c);
             if (c == '"') {
                 *end++ = '"';
                 *end++ = '"';
+            } else if (policy.escapeControls && IsControl(byte)) {
+                end = WriteEscaped(end, byte);
             } else if (byte < 0x80) {
                 *end++ = c;
             } else {
@@ -132,8 +250,12 @@ void AppendCsvRow(const DecodedRow& row, std::string& out) {
 
 }  // namespace
 
-RowFormat::RowFormat(OutputFormat format, std::span<const std::string> columnNames)
-    : m_format(format), m_names(columnNames.begin(), columnNames.end()) {
+RowFormat::RowFormat(OutputFormat format, std::span<const std::string> columnNames,
+                     TextPolicy policy, bool fileColumn)
+    : m_format(format),
+      m_policy(policy),
+      m_fileColumn(fileColumn),
+      m_names(columnNames.begin(), columnNames.end()) {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         std::string key = i == 0 ? "{" : ",";
         AppendJsonString(key, m_names[i]);
@@ -155,13 +277,26 @@ void RowFormat::AppendHeader(std::string& out) const {
     out += "\r\n";
 }
 
-void RowFormat::AppendRow(const DecodedRow& row, std::string& out) const {
+void RowFormat::SetFile(std::string_view name) {
+    m_fileCell.clear();
     if (m_format == OutputFormat::Csv) {
-        AppendCsvRow(row, out);
+        AppendCsvUtf8(m_fileCell, name, m_policy);
+        m_fileCell += ',';
+    } else {
+        m_fileCell = m_keys[0];
+        AppendJsonUtf8(m_fileCell, name);
+    }
+}
+
+void RowFormat::AppendRow(const DecodedRow& row, std::string& out) const {
+    out += m_fileCell;
+    if (m_format == OutputFormat::Csv) {
+        AppendCsvRow(row, m_policy, out);
         return;
     }
+    const std::size_t first = m_fileColumn ? 1 : 0;
     for (std::size_t i = 0; i < row.Size(); ++i) {
-        out += m_keys[i];
+        out += m_keys[first + i];
         const Cell& cell = row[i];
         switch (cell.kind) {
             case CellKind::Text:

@@ -1,3 +1,9 @@
 #include "companions/decode/standard_output.h"
 
+#include <unistd.h>
+
 void PrepareStandardOutput() {}
+
+bool StandardOutputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}

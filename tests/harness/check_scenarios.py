@@ -102,9 +102,14 @@ class Listening:
 
 
 def sender(address=("127.0.0.1", 0)):
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s = socket.socket(socket.AF_INET6 if ":" in address[0] else socket.AF_INET, socket.SOCK_DGRAM)
     s.bind(address)
     return s
+
+
+def unwrapped(text):
+    """`text` as one line: the report wraps its prose for 80 columns wherever it must."""
+    return " ".join(text.split())
 
 
 def datagram(table, sending):
@@ -119,7 +124,7 @@ def _listened(program, table, scenario):
     stdout, stderr and the senders' texts as the report writes them."""
     senders = {name: sender((address, 0)) for name, address in table["senders"].items()}
     try:
-        texts = {name: "%s:%d" % s.getsockname() for name, s in senders.items()}
+        texts = {name: "%s:%d" % s.getsockname()[:2] for name, s in senders.items()}
         run = program.start(*scenario["arguments"])
         try:
             if not check(run.listening, f"{scenario['name']}: it listens"):
@@ -127,8 +132,10 @@ def _listened(program, table, scenario):
             for sending in scenario.get("send", []):
                 for _ in range(sending["count"]):
                     # Loopback delivers at once: what is sent is in the check's queue.
-                    senders[sending["from"]].sendto(datagram(table, sending),
-                                                     ("127.0.0.1", e2e.PORT))
+                    # An IPv6 sender aims at the IPv6 loopback, where the window is deaf.
+                    s = senders[sending["from"]]
+                    to = "::1" if s.family == socket.AF_INET6 else "127.0.0.1"
+                    s.sendto(datagram(table, sending), (to, e2e.PORT))
             if "wait_for" in scenario:
                 check(run.wait_for(scenario["wait_for"]),
                       f"{scenario['name']}: it says {scenario['wait_for']!r} while it runs")
@@ -161,8 +168,14 @@ def run_scenario(program, table, scenario):
         return text.format(**texts) if texts else text
 
     ok = check(code == scenario["exit"], f"{name}: exit status {scenario['exit']} (got {code})")
-    ok &= check(err == scenario.get("stderr", ""), f"{name}: stderr is {scenario.get('stderr', '')!r}"
-                f" (got {err!r})")
+    if "stderr_contains" in scenario:
+        for text in scenario["stderr_contains"]:
+            ok &= check(text in err, f"{name}: stderr says {text!r} (got {err!r})")
+        for text in scenario.get("stderr_absent", []):
+            ok &= check(text not in err, f"{name}: stderr does not say {text!r} (got {err!r})")
+    else:
+        ok &= check(err == scenario.get("stderr", ""),
+                    f"{name}: stderr is {scenario.get('stderr', '')!r} (got {err!r})")
     if "stdout" in scenario:
         ok &= check(out == scenario["stdout"], f"{name}: stdout is {scenario['stdout']!r}")
     if "stdout_starts" in scenario:
@@ -173,6 +186,8 @@ def run_scenario(program, table, scenario):
                     f"{name}: stdout is as {scenario['stdout_pattern']!r} (got {out!r})")
     for text in scenario.get("contains", []):
         ok &= check(filled(text) in out, f"{name}: says {filled(text)!r}")
+    for text in scenario.get("says", []):
+        ok &= check(unwrapped(text) in unwrapped(out), f"{name}: says, wrapped anyhow, {text!r}")
     for text in scenario.get("absent", []):
         ok &= check(filled(text) not in out, f"{name}: does not say {filled(text)!r}")
     for sender_name, sizes in scenario.get("rows", {}).items():

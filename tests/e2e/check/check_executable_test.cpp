@@ -83,8 +83,12 @@ TEST(CheckExecutable, NamesTheProcessThatHoldsThePort) {
         ASSERT_TRUE(holder.Bound()) << std::strerror(errno);
         const auto result = RunToEnd(kCheck, {});
         EXPECT_EQ(result.exitCode, 4);
-        EXPECT_EQ(Lines(result.out).at(0), "UDP port 40000 is held by " + me +
-                                               ", so the Dashmere window cannot receive either.");
+        EXPECT_TRUE(Unwrapped(result.out)
+                        .starts_with("UDP port 40000 is held by " + me +
+                                     ", so the Dashmere window cannot receive either. Close"))
+            << result.out;
+        EXPECT_TRUE(Contains(result.out, "`dashmere-feed --relay 40001 --also 127.0.0.1:40002`"))
+            << result.out;
         EXPECT_FALSE(Contains(result.out, kListening));
     }
 }

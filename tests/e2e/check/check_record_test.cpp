@@ -134,8 +134,8 @@ TEST_F(CheckRecord, NeverReplacesAnExistingFileWithoutForce) {
     const auto kept =
         RunToEnd(kCheck, {"--seconds", "0.1", "--force", "--record", m_capture.string()});
     EXPECT_EQ(kept.exitCode, 3) << kept.err;
-    EXPECT_TRUE(kept.out.ends_with("\nRecorded no datagrams, so '" + m_capture.string() +
-                                   "' was left as it was.\n"))
+    EXPECT_TRUE(Unwrapped(kept.out).ends_with(" Recorded no datagrams, so '" + m_capture.string() +
+                                              "' was left as it was. "))
         << kept.out;
     EXPECT_EQ(Contents(m_capture), "an earlier capture");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
@@ -173,9 +173,10 @@ TEST_F(CheckRecord, AFullDiskEndsTheRunAndLeavesWholeRecords) {
     // The report still follows, with what the file holds.
     EXPECT_TRUE(Contains(result.out, "\nVerdict: the window would show these datagrams"))
         << result.out;
-    EXPECT_TRUE(result.out.ends_with("\nRecorded 2 datagrams (" +
-                                     std::to_string(kFileHeader + 2 * kRecord) + " bytes) to '" +
-                                     m_capture.string() + "'.\n"))
+    EXPECT_TRUE(Unwrapped(result.out)
+                    .ends_with(" Recorded 2 datagrams (" +
+                               std::to_string(kFileHeader + 2 * kRecord) + " bytes) to '" +
+                               m_capture.string() + "'. "))
         << result.out;
 
     EXPECT_EQ(fs::file_size(m_capture), kFileHeader + 2 * kRecord);
@@ -203,11 +204,13 @@ TEST_F(CheckRecord, StopsRecordingAtTheLimitAndSaysSo) {
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(Contains(result.out, "  " + std::to_string(kSent) + " of 92 bytes\n"))
         << result.out;
-    EXPECT_TRUE(result.out.ends_with(
-        "\nRecording stopped at the limit of 4 KiB (--record-limit); " +
-        std::to_string(kSent - kFit) + " datagrams after it were not recorded.\nRecorded " +
-        std::to_string(kFit) + " datagrams (" + std::to_string(kFileHeader + kFit * kRecord) +
-        " bytes) to '" + m_capture.string() + "'.\n"))
+    EXPECT_TRUE(Unwrapped(result.out)
+                    .ends_with(" Recording stopped at the limit of 4 KiB (--record-limit); " +
+                               std::to_string(kSent - kFit) +
+                               " datagrams after it were not recorded. Recorded " +
+                               std::to_string(kFit) + " datagrams (" +
+                               std::to_string(kFileHeader + kFit * kRecord) + " bytes) to '" +
+                               m_capture.string() + "'. "))
         << result.out;
     std::string complaints;
     EXPECT_EQ(Tcpdump(complaints).size(), kFit);

@@ -20,10 +20,11 @@ def main(check, dashmere):
             if e2e.check(held, f"the window (PID {pid}) holds UDP port 40000"):
                 result = subprocess.run([check], capture_output=True, text=True, timeout=60)
                 e2e.check(result.returncode == 4, f"exit status 4 (got {result.returncode})")
-                first = result.stdout.splitlines()[0] if result.stdout else ""
-                e2e.check(first == f"UDP port 40000 is held by dashmere (PID {pid}): "
-                                   "the Dashmere window is already listening.",
-                          f"names the window and its PID: {first!r}")
+                # The report wraps its lines for 80 columns: read it as one line.
+                said = " ".join(result.stdout.split())
+                e2e.check(said.startswith(f"UDP port 40000 is held by dashmere (PID {pid}): "
+                                          "the Dashmere window is already listening."),
+                          f"names the window and its PID: {result.stdout!r}")
                 e2e.check("Close it to check" in result.stdout, "says to close the window")
                 e2e.check(result.stderr == "", f"nothing on stderr: {result.stderr!r}")
         finally:

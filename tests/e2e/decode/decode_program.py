@@ -10,6 +10,7 @@ import csv
 import io
 import json
 import os
+import pty
 import random
 import shutil
 import struct
@@ -106,11 +107,88 @@ def main():
               "a pcapng file gives the rows of the same datagrams in classic pcap")
         os.remove(block)
 
-    # Several captures: their rows in order, seconds from the first row of all.
-    done = run(decode, "--format", "jsonl", capture, capture)
+    # Several captures: their rows in order, each with its file's name, the seconds
+    # from each file's first row; one capture has no file column.
+    later = os.path.join(folder, "later.pcapng")
+    known.write_block_capture(later, [(known.START + 3600) * 10**6 + i * 20_000 for i in range(3)])
+    done = run(decode, "--format", "jsonl", capture, later)
     lines = [json.loads(line) for line in done.stdout.splitlines()]
-    check(len(lines) == 2 * rows, "two captures: %d rows" % len(lines))
-    check(done.stderr.count(b"2 datagrams of 96 bytes") == 1, "two captures: %r" % done.stderr)
+    check(len(lines) == rows + 3, "two captures: %d rows" % len(lines))
+    check([line.get("file") for line in lines] == [capture] * rows + [later] * 3, "two captures: the file column")
+    check([line["seconds"] for line in lines] == [i * 0.01 for i in range(rows)] + [0, 0.02, 0.04],
+          "two captures: seconds from each file's first row: %r" % [line["seconds"] for line in lines])
+    check(done.stderr.count(b"1 datagram of 96 bytes") == 1, "two captures: %r" % done.stderr)
+    done = run(decode, capture, later)
+    check(done.stdout.startswith(b"file,capture_time,seconds,") and
+          ('\r\n"%s","' % later).encode() in done.stdout, "two captures: the CSV's file column")
+    check("file" not in json.loads(run(decode, "--format", "jsonl", later).stdout.splitlines()[0]),
+          "one capture has a file column")
+
+    # Time stamps of any size: what ISO 8601 cannot write is empty, said once, never
+    # another year; the arithmetic of a resolution and an offset never overflows.
+    far = os.path.join(folder, "far.pcapng")
+    for resolution, offset, stamps, times in (
+            (None, 2_146_912_156_800 - 1, [10**6, 2 * 10**6], [None, None]),  # the year 70000
+            (0, 2**63 - 1, [0, 2**64 - 1], [None, None]),
+            (0, -2**63, [0, 2**64 - 1, 2**63 + 10], [None, None, "1970-01-01T00:00:10.000000Z"]),
+            (0x80 | 63, 2**63 - 1000, [2**64 - 1], [None]),
+            (0, -known.START, [known.START, 253_402_300_799 + known.START],
+             ["1970-01-01T00:00:00.000000Z", "9999-12-31T23:59:59.000000Z"])):
+        known.write_block_capture(far, stamps, resolution=resolution, offset=offset)
+        done = run(decode, "--format", "jsonl", far)
+        lines = [json.loads(line) for line in done.stdout.splitlines()]
+        shown = [line["capture_time"] for line in lines]
+        check(done.returncode == 0 and shown == times, "offset %d: %r, %r" % (offset, shown, done.stderr))
+        check(all(isinstance(line["seconds"], float) for line in lines), "offset %d: seconds" % offset)
+        empty = b"dashmere-decode: capture_time is empty in"
+        check(done.stderr.count(empty) == (1 if None in times else 0), "offset %d: %r" % (offset, done.stderr))
+    os.remove(far)
+
+    # A car name a spreadsheet would compute is guarded with a ' (--text-as-sent: as
+    # sent); on a terminal its control characters are written out.
+    fields = list(known.KNOWN[0])
+    hostile = os.path.join(folder, "hostile.pcap")
+    cars = [b"=1+2", b"@SUM", b"-3", b"\x1b[8m", b"\xc2\x9b\x9b"]
+    payloads = []
+    for car in cars:
+        fields[1] = car
+        payloads.append(known.datagram(fields))
+    known.write_payloads(hostile, payloads)
+    table = list(csv.reader(io.StringIO(run(decode, hostile).stdout.decode("utf-8"), newline="")))
+    check([row[5] for row in table[1:]] == ["'=1+2", "'@SUM", "'-3", "\x1b[8m", "\u00c2\u009b\u009b"],
+          "guarded cars: %r" % [row[5] for row in table[1:]])
+    table = list(csv.reader(io.StringIO(run(decode, "--text-as-sent", hostile).stdout.decode("utf-8"), newline="")))
+    check([row[5] for row in table[1:]] == ["=1+2", "@SUM", "-3", "\x1b[8m", "\u00c2\u009b\u009b"],
+          "--text-as-sent: %r" % [row[5] for row in table[1:]])
+    leader, follower = pty.openpty()
+    shown = subprocess.run([decode, hostile], stdout=follower, stderr=subprocess.PIPE, timeout=60)
+    os.close(follower)
+    screen = b""
+    while True:
+        try:
+            piece = os.read(leader, 65536)
+        except OSError:
+            break
+        if not piece:
+            break
+        screen += piece
+    os.close(leader)
+    check(shown.returncode == 0 and b"\x1b" not in screen and b"\xc2\x9b" not in screen, "a terminal got controls: %r" % screen)
+    check(b'"\\x1b[8m"' in screen and b'"\xc3\x82\\x9b\\x9b"' in screen, "a terminal: %r" % screen[-400:])
+    os.remove(hostile)
+
+    # However many sizes, the summary names the busiest few.
+    sizes = os.path.join(folder, "sizes.pcap")
+    known.write_payloads(sizes, [bytes(96)] * 3 + [bytes(n) for n in range(100, 400)])
+    done = run(decode, sizes)
+    check(done.returncode == 1 and done.stderr.count(b"\n") <= 10 and
+          b"3 datagrams of 96 bytes" in done.stderr and b"and 296 more sizes: 296 datagrams" in done.stderr,
+          "sizes: %r" % done.stderr)
+    os.remove(sizes)
+
+    # --help says every exit status the manual does.
+    usage = run(decode, "--help").stdout.decode()
+    check("an output\nthat cannot be written" in usage and "interruption" in usage, "--help: %s" % usage)
 
     # --all-lengths: the other datagrams as rows too.
     done = run(decode, "--all-lengths", "--format", "jsonl", capture)
@@ -167,7 +245,8 @@ def main():
     check(not os.path.islink(link) and read(link) == standard_output, "--force did not replace the link")
     done = run(decode, "--force", "-o", output, damaged)
     check(done.returncode == 2 and read(output) == b"old", "--force replaced the file with a damaged decode")
-    check(sorted(os.listdir(folder)) == sorted(["known.pcap", os.path.basename(damaged), "cut.pcap", "rows.csv", "victim", "link.csv"]),
+    check(sorted(os.listdir(folder)) == sorted(["known.pcap", os.path.basename(damaged), "cut.pcap", "later.pcapng",
+                                                "rows.csv", "victim", "link.csv"]),
           "files left behind: %r" % os.listdir(folder))
 
     for failure in failures:

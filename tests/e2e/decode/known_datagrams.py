@@ -91,3 +91,28 @@ def same_real(shown, expected, digits):
     if value == expected:
         return True
     return "%.*g" % (digits, value) == "%.*g" % (digits, expected)
+
+
+def _block(block_type, body):
+    body += bytes(-len(body) % 4)
+    return struct.pack("<II", block_type, 12 + len(body)) + body + struct.pack("<I", 12 + len(body))
+
+
+def write_block_capture(path, stamps, payload=None, resolution=None, offset=None):
+    """One datagram to PORT for each of `stamps` (64-bit counts of the interface's
+    units) in a pcapng file of raw IPv4, with if_tsresol `resolution` (a byte) and
+    if_tsoffset `offset` (seconds, signed) when given."""
+    packet = _ipv4_udp(payload if payload is not None else datagram(KNOWN[0]), PORT)
+    options = b""
+    if resolution is not None:
+        options += struct.pack("<HHB3x", 9, 1, resolution)
+    if offset is not None:
+        options += struct.pack("<HHq", 14, 8, offset)
+    if options:
+        options += struct.pack("<HH", 0, 0)
+    with open(path, "wb") as out:
+        out.write(_block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1)))
+        out.write(_block(1, struct.pack("<HHI", 228, 0, 0) + options))
+        for stamp in stamps:
+            out.write(_block(6, struct.pack("<IIIII", 0, stamp >> 32, stamp & 0xFFFFFFFF,
+                                            len(packet), len(packet)) + packet))

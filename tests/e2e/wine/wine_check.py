@@ -62,7 +62,13 @@ def marks_line(case, captions):
 
 def readout_lines_checks(output, case, captions, how):
     """The texts of `case` one per line, then the captions of its marks."""
-    lines = output.splitlines()
+    # A marks line too long for 80 columns goes on beneath "Marks on: ": joined again.
+    lines = []
+    for line in output.splitlines():
+        if lines and line.startswith(" " * len("Marks on: ")) and lines[-1].startswith("Marks"):
+            lines[-1] += " " + line.strip()
+        else:
+            lines.append(line)
     want = case["texts"] + [marks_line(case, captions)]
     found = any(lines[i:i + len(want)] == want for i in range(len(lines)))
     check(found, f"{how}: the last readout reads as the window shows '{case['name']}'")
@@ -95,7 +101,7 @@ def ipv6_checks(prefix, exe):
         code = run.interrupt()
     finally:
         run.stop()
-    out = run.text()
+    out = check_scenarios.unwrapped(run.text())
     check(code == 1 and "1 datagram came over IPv6 (from ::1)" in out and
           "Aim the sender at 127.0.0.1 instead of ::1" in out,
           f"a datagram to ::1: exit 1, and where to aim instead (got {code}: {out[-200:]!r})")
@@ -163,6 +169,7 @@ def held_by_window_checks(prefix, exe, program_exe, probe_exe):
             return
         pid = probe.ask("read", main)["process"]
         code, out, err = check_program(prefix, exe).run()
+        out = check_scenarios.unwrapped(out)
         check(code == 4 and f"is held by dashmere.exe (PID {pid})" in out and
               "the Dashmere window is already listening" in out,
               f"the window program holds the port: exit 4, naming it with its PID {pid} "

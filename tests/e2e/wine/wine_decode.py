@@ -1,6 +1,8 @@
 """dashmere-decode.exe, cross-built with mingw-w64, under Wine in a fresh prefix:
 byte for byte the rows the Linux build writes, to a pipe and to a file whose name
-is not ASCII; an existing file refused, and replaced with --force; its exit status.
+is not ASCII, from a capture of such a name and from its standard input; an
+existing file refused, and replaced with --force; a device or a folder refused as
+what it is; nothing left by a failed run; its exit status.
 
 Usage: python3 wine_decode.py --source DIR --work DIR --linux-decode PROGRAM [--keep]
 Builds dashmere-decode of the mingw preset into WORK/mingw and makes the prefix in
@@ -91,6 +93,33 @@ def main():
                   f"--force replaces it{said(done, 0)}")
             check(sorted(p.name for p in folder.iterdir()) == [output.name],
                   f"nothing left beside it: {sorted(p.name for p in folder.iterdir())}")
+
+            # The standard input, a pipe here, and a capture whose name is not ASCII.
+            done = subprocess.run(wine + ["-"], env=env, input=capture.read_bytes(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=PATIENCE)
+            check(done.returncode == 0 and done.stdout == expected,
+                  f"- reads the standard input{said(done, 0)}")
+            named = folder / "aufnahme-\u00e4.pcap"
+            named.write_bytes(capture.read_bytes())
+            done = run(wine + [str(named)], env)
+            check(done.returncode == 0 and done.stdout == expected,
+                  f"a capture whose name is not ASCII{said(done, 0)}")
+            named.unlink()
+            for target, what in (("NUL", b"a device"), (str(folder), b"a folder")):
+                for force in ([], ["--force"]):
+                    done = run(wine + force + ["-o", target, str(capture)], env)
+                    check(done.returncode == 2 and what + b", not a file" in done.stderr,
+                          f"-o {target} {force}: refused as {what.decode()}{said(done, 2)}")
+            # A damaged capture: the file the run made is taken away again.
+            damaged = work / "damaged.pcap"
+            data = bytearray(capture.read_bytes())
+            data[24 + 8:24 + 12] = b"\xf0\xff\xff\x7f"
+            damaged.write_bytes(bytes(data))
+            output.unlink()
+            done = run(wine + ["-o", str(output), str(damaged)], env)
+            check(done.returncode == 2 and not output.exists(),
+                  f"a damaged capture leaves no file{said(done, 2)}")
+            check(list(folder.iterdir()) == [], f"nothing left: {list(folder.iterdir())}")
 
             done = run(wine + ["--port", "6000", str(capture)], env)
             check(done.returncode == 1, f"no row: exit 1{said(done, 1)}")

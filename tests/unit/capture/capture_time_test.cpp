@@ -42,6 +42,22 @@ TEST(CaptureTime, CountsOfUnitsOfEachResolution) {
          {false, 0},
          std::numeric_limits<std::int64_t>::max(),
          {std::numeric_limits<std::int64_t>::max(), 0}},
+        // An offset back is taken from the whole count, not from the count held at the limit.
+        {"more seconds than 63 bits hold, an offset back",
+         kAllOnes,
+         {false, 0},
+         std::numeric_limits<std::int64_t>::min(),
+         {std::numeric_limits<std::int64_t>::max(), 0}},
+        {"an offset back past the limit",
+         5,
+         {false, 0},
+         std::numeric_limits<std::int64_t>::min(),
+         {std::numeric_limits<std::int64_t>::min() + 5, 0}},
+        {"an offset back to the limit",
+         0,
+         {false, 0},
+         std::numeric_limits<std::int64_t>::min(),
+         {std::numeric_limits<std::int64_t>::min(), 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

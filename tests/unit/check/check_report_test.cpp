@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,12 @@ TEST(SizeMeaning, SaysWhatTheWindowDoesWithEachSize) {
     const SizeCase cases[] = {
         {92, "the window shows them."},
         {96,
-         "4 bytes longer than the 92 the window takes, so it ignores them whole.\n"
-         "  The sender probably appends an identifier: switch that off in its output "
-         "settings."},
+         "4 bytes more than the 92 the window takes, so it ignores them whole.\n"
+         "  The sender probably appends an identifier: switch that off in its settings."},
         {91, ignored},
         {93, ignored},
-        {0, ignored},
+        {0, "empty, with no telemetry in them, and ignored."},
+        {64, ignored},
         {184, ignored},  // two datagrams' worth in one
         {65507, ignored},
     };
@@ -121,9 +122,9 @@ TEST_F(CheckReportOfArrivals, ListsEachSenderOnAnAlignedRow) {
     EXPECT_EQ(lines[0], "Listened on 0.0.0.0:40000 for 10.0 s.");
     EXPECT_EQ(lines[2], "From               Datagrams    Rate  Sizes");
     EXPECT_EQ(lines[3], "127.0.0.1:51234           61  60.0/s  61 of 92 bytes");
-    EXPECT_EQ(lines[4],
-              "192.168.1.5:40001          3   1.0/s  1 of 91 bytes, 1 of 92 bytes, "
-              "1 of 96 bytes");
+    // The sizes that do not fit an 80-column line go on in their column.
+    EXPECT_EQ(lines[4], "192.168.1.5:40001          3   1.0/s  1 of 91 bytes, 1 of 92 bytes,");
+    EXPECT_EQ(lines[5], "                                      1 of 96 bytes");
 }
 
 TEST_F(CheckReportOfArrivals, ExplainsEachSizeSeenOnce) {
@@ -219,62 +220,163 @@ TEST(CheckReport, EscapesTheControlCharactersASenderPutsInTheCarName) {
     }
 }
 
-TEST(CheckReport, WarnsOfWhatTheWindowDoesWithTwoSendersOrAFastOne) {
+// The report's prose as one line: where it is wrapped does not matter here.
+std::string Unwrapped(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n' || c == ' ') {
+            if (!line.empty() && line.back() != ' ') {
+                line += ' ';
+            }
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+struct Sent {
+    SenderAddress sender;
+    int count;
+    Time start;
+    std::chrono::microseconds every;
+};
+
+// What the senders sent, added in the order it arrived, as the check counts it.
+SenderTally Arrived(const std::vector<Sent>& sent) {
+    std::vector<std::pair<Time, SenderAddress>> arrivals;
+    for (const Sent& each : sent) {
+        for (int i = 0; i < each.count; ++i) {
+            arrivals.emplace_back(each.start + i * each.every, each.sender);
+        }
+    }
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    SenderTally tally;
+    for (const auto& [when, sender] : arrivals) {
+        Add(tally, sender, Datagram(GaugePacket{}), when);
+    }
+    return tally;
+}
+
+TEST(CheckReport, WarnsOfSendersInTheSameSecondsOnlyWithNumbers) {
     const SenderAddress c{{10, 0, 0, 3}, 3};
-    struct Sent {
-        SenderAddress sender;
-        int count;
-        Time start;
-        std::chrono::microseconds every;
-    };
     struct Case {
         std::string name;
         std::vector<Sent> sent;
-        bool twoSenders;
-        std::vector<std::string> fast;  // the senders named as faster than 100/s
+        std::string warning;  // empty: none
     };
     const Time t{std::chrono::seconds(1'700'000'000)};
+    const std::string warning = "Warning: 2 senders sent datagrams of 92 bytes in the same seconds";
     const Case cases[] = {
-        {"OneAt60", {{kSenderA, 61, t, 16667us}}, false, {}},
-        {"OneAt100", {{kSenderA, 101, t, 10000us}}, false, {}},
-        {"OneAt200", {{kSenderA, 201, t, 5000us}}, false, {"127.0.0.1:51234 sends 200.0/s"}},
-        {"TwoAtOnce", {{kSenderA, 61, t, 16667us}, {kSenderB, 31, t + 200ms, 33333us}}, true, {}},
-        {"OneAfterTheOther",
-         {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t + 2s, 16667us}},
-         false,
-         {}},
-        {"ThreeAtOnceOneFast",
-         {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t, 16667us}, {c, 1001, t, 1000us}},
-         true,
-         {"10.0.0.3:3 sends 1000.0/s"}},
+        {"OneAt60", {{kSenderA, 61, t, 16667us}}, ""},
+        {"TwoAtOnce",
+         {{kSenderA, 61, t, 16667us}, {kSenderB, 31, t + 200ms, 33333us}},
+         warning + " (2 seconds of this run): 127.0.0.1:51234 sent 61 and 192.168.1.5:40001 "
+                   "sent 31 in those seconds. The window shows each datagram as it comes, so "
+                   "its readout alternates between them. Let one sender send at a time."},
+        {"OneAfterTheOther", {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t + 2s, 16667us}}, ""},
+        // A stray datagram from another sender while one sends for 100 s.
+        {"AStrayDatagram80sBeforeTheEnd",
+         {{kSenderA, 6001, t, 16667us}, {kSenderB, 1, t + 20s, 1s}},
+         ""},
+        {"TwoStrayDatagramsInOneSecond",
+         {{kSenderA, 6001, t, 16667us}, {kSenderB, 2, t + 20s, 500ms}},
+         ""},
+        {"AnotherSenderOncePerSecond",
+         {{kSenderA, 601, t, 16667us}, {kSenderB, 5, t + 2500ms, 1s}},
+         warning + " (5 seconds of this run): 127.0.0.1:51234 sent 300 and 192.168.1.5:40001 "
+                   "sent 5 in those seconds."},
+        {"ThreeAtOnce",
+         {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t, 16667us}, {c, 121, t, 8334us}},
+         "Warning: 3 senders sent datagrams of 92 bytes in the same seconds (2 seconds of this "
+         "run): 127.0.0.1:51234 sent 61, 192.168.1.5:40001 sent 61 and 10.0.0.3:3 sent 121 in "
+         "those seconds."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        SenderTally tally;
-        for (const Sent& sent : k.sent) {
-            for (int i = 0; i < sent.count; ++i) {
-                Add(tally, sent.sender, Datagram(GaugePacket{}), sent.start + i * sent.every);
-            }
-        }
+        const SenderTally tally = Arrived(k.sent);
         const std::string report = FormatCheckReport(tally, {10s, false, {}, HostSystem::Linux});
-        EXPECT_EQ(Contains(report, "its readout will alternate between them"), k.twoSenders)
-            << report;
-        if (k.twoSenders) {
-            std::string names = SenderText(kSenderA) + " and " + SenderText(kSenderB);
-            if (k.sent.size() == 3) {
-                names =
-                    SenderText(kSenderA) + ", " + SenderText(kSenderB) + " and " + SenderText(c);
-            }
-            EXPECT_TRUE(Contains(report, "at the same time: " + names + ".\n")) << report;
-        }
-        EXPECT_EQ(Contains(report, "faster than the window's 100/s"), !k.fast.empty()) << report;
-        for (const std::string& fast : k.fast) {
-            EXPECT_TRUE(Contains(report, fast + ", faster than the window's 100/s: each 10 ms it "
-                                                "takes all that waits and shows only the newest"))
-                << report;
+        EXPECT_EQ(Contains(report, "Warning:"), !k.warning.empty()) << report;
+        if (!k.warning.empty()) {
+            EXPECT_TRUE(Contains(Unwrapped(report), k.warning)) << report;
         }
         EXPECT_TRUE(Contains(report, "\nVerdict: ")) << report;
     }
+}
+
+TEST(CheckReport, SaysHowLateTheWindowShowsAFasterSenderAndWhatToRunInstead) {
+    const SenderAddress c{{10, 0, 0, 3}, 3};
+    struct Case {
+        std::string name;
+        std::vector<Sent> sent;
+        std::optional<std::int64_t> queue;
+        std::vector<std::string> notes;  // one for each sender faster than 100/s
+    };
+    const Time t{std::chrono::seconds(1'700'000'000)};
+    const std::string late =
+        ", faster than the window's 100/s. The window shows one datagram per 10 ms, so this "
+        "sender's datagrams queue up in the socket and are shown late";
+    const std::string relay =
+        " For the newest instead, run `dashmere-feed --relay 40001` and aim the sender at port "
+        "40001: the relay passes datagrams to the window at a pace it keeps up with.";
+    const Case cases[] = {
+        {"OneAt60", {{kSenderA, 61, t, 16667us}}, 256, {}},
+        {"OneAt100", {{kSenderA, 101, t, 10000us}}, 256, {}},
+        {"OneAt200",
+         {{kSenderA, 201, t, 5000us}},
+         256,
+         {"127.0.0.1:51234 sends 200.0/s" + late +
+          ": at this rate the socket's queue, which holds about 256 of them here, is full "
+          "after 2.6 s, and from then on each is shown about 2.6 s after it came, while the "
+          "system drops the newest." +
+          relay}},
+        {"OneAt1000WithALargerQueue",
+         {{kSenderA, 1001, t, 1000us}},
+         4500,
+         {"127.0.0.1:51234 sends 1000.0/s" + late +
+          ": at this rate the socket's queue, which holds about 4500 of them here, is full "
+          "after 5.0 s, and from then on each is shown about 45.0 s after it came"}},
+        {"AFloodFillsTheQueueAtOnce",
+         {{kSenderA, 20001, t, 50us}},
+         256,
+         {"sends 20000.0/s" + late +
+          ": at this rate the socket's queue, which holds about 256 of "
+          "them here, is full after less than 0.1 s"}},
+        {"QueueUnknown",
+         {{kSenderA, 201, t, 5000us}},
+         std::nullopt,
+         {"127.0.0.1:51234 sends 200.0/s" + late +
+          ", and once the socket's queue is full the system drops the newest." + relay}},
+        {"OneFastAmongThree",
+         {{kSenderA, 61, t, 16667us}, {kSenderB, 61, t, 16667us}, {c, 1001, t, 1000us}},
+         256,
+         {"10.0.0.3:3 sends 1000.0/s" + late}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const SenderTally tally = Arrived(k.sent);
+        EXPECT_EQ(HasFastGaugeSender(tally), !k.notes.empty());
+        CheckSetting setting{10s, false, {}, HostSystem::Linux};
+        setting.queueDatagrams = k.queue;
+        const std::string report = FormatCheckReport(tally, setting);
+        EXPECT_FALSE(Contains(report, "skips")) << report;
+        EXPECT_EQ(Contains(report, "faster than the window's 100/s"), !k.notes.empty()) << report;
+        for (const std::string& note : k.notes) {
+            EXPECT_TRUE(Contains(Unwrapped(report), note)) << report;
+        }
+    }
+}
+
+// A fast sender of other sizes is never shown, late or not; it is no sender to relay.
+TEST(CheckReport, SaysNothingOfTheQueueForAFastSenderOfOtherSizes) {
+    SenderTally tally;
+    for (int i = 0; i < 501; ++i) {
+        Add(tally, kSenderA, Bytes(96), Time{} + i * 2ms);
+    }
+    EXPECT_FALSE(HasFastGaugeSender(tally));
+    EXPECT_FALSE(Contains(FormatCheckReport(tally, {1s, false, {}, HostSystem::Linux}),
+                          "faster than the window's"));
 }
 
 TEST(CheckReport, SaysWhereToAimASenderThatCameOverIPv6) {
@@ -291,11 +393,11 @@ TEST(CheckReport, SaysWhereToAimASenderThatCameOverIPv6) {
     const Case cases[] = {
         {"Localhost", loopback, false,
          "3 datagrams came over IPv6 (from ::1), to [::]:40000.\n"
-         "The window listens on IPv4 only and does not receive them. Aim the sender at "
+         "The window listens on IPv4 only and does not receive them. Aim the sender at\n"
          "127.0.0.1 instead of ::1 or \"localhost\".\n"},
         {"AnotherMachine", remote, true,
          "3 datagrams came over IPv6 (from 2001:db8::5), to [::]:40000.\n"
-         "The window listens on IPv4 only and does not receive them. Aim the sender at an "
+         "The window listens on IPv4 only and does not receive them. Aim the sender at an\n"
          "IPv4 address of this machine (192.168.1.20).\n"},
     };
     for (const Case& c : cases) {
@@ -330,7 +432,7 @@ TEST(FormatRecordingSummary, SaysWhatWasRecordedWhereOrThatTheFileWasKept) {
          "Recorded no datagrams, so 'run.pcap' was left as it was.\n"},
         {"Limit",
          {"run.pcap", 29, 3968, false, 4096, 11},
-         "Recording stopped at the limit of 4 KiB (--record-limit); 11 datagrams after it were "
+         "Recording stopped at the limit of 4 KiB (--record-limit); 11 datagrams after it\nwere "
          "not recorded.\nRecorded 29 datagrams (3968 bytes) to 'run.pcap'.\n"},
         {"ControlInName",
          {"a\x1b]0;b", 1, 160},
@@ -342,17 +444,31 @@ TEST(FormatRecordingSummary, SaysWhatWasRecordedWhereOrThatTheFileWasKept) {
     }
 }
 
-TEST(CheckReport, WithoutDatagramsOf92BytesHasNoReadoutAndSaysWhy) {
+TEST(CheckReport, WithoutDatagramsOf92BytesHasNoReadoutAndSaysWhatToChange) {
     struct Case {
         std::string name;
         std::vector<std::size_t> sizes;
         std::string verdict;
     };
     const std::string none =
-        "Verdict: datagrams arrive, but none of 92 bytes, so the window shows nothing.";
+        "Verdict: datagrams arrive, but none of 92 bytes, so the window shows nothing.\n";
+    const std::string setting =
+        ". In its telemetry (UDP output) settings, look for the format, mode or protocol it "
+        "sends, and choose the dashboard datagram of 92 bytes.";
+    const std::string otherFormat = "The sender sends another telemetry format than this one";
     const Case cases[] = {
-        {"IdentifierAppended", {96, 96}, none + "\nSwitch off the identifier the sender appends."},
-        {"OtherFormat", {91, 184}, none},
+        {"IdentifierAppended", {96, 96}, none + "Switch off the identifier the sender appends."},
+        {"OtherFormat", {91, 184}, none + otherFormat + setting},
+        {"AnotherFormatOf64Bytes", {64, 64, 64}, none + otherFormat + setting},
+        {"EmptyOnly",
+         {0, 0},
+         none + "Empty datagrams carry no telemetry: the sender sends none of this format. In its "
+                "telemetry (UDP output) settings, look for the format, mode or protocol it sends, "
+                "and choose the dashboard datagram of 92 bytes."},
+        {"EmptyAndOther", {0, 64}, none + otherFormat + setting},
+        {"IdentifierAndEmpty",
+         {96, 0},
+         none + "Switch off the identifier the sender appends.\nEmpty datagrams carry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +479,10 @@ TEST(CheckReport, WithoutDatagramsOf92BytesHasNoReadoutAndSaysWhy) {
         const std::string report = FormatCheckReport(tally, {2s, true, {}, HostSystem::Linux});
         EXPECT_TRUE(report.starts_with("Listened on 0.0.0.0:40000 for 2.0 s, until interrupted."));
         EXPECT_FALSE(Contains(report, "Marks on:"));
-        EXPECT_TRUE(report.ends_with("\n" + c.verdict + "\n")) << report;
+        const std::size_t verdict = report.find("\nVerdict: ");
+        ASSERT_NE(verdict, std::string::npos) << report;
+        EXPECT_TRUE(Unwrapped(report.substr(verdict + 1)).starts_with(Unwrapped(c.verdict)))
+            << report;
     }
 }
 
@@ -385,7 +504,7 @@ TEST(CheckReport, WhenNothingArrivedGivesTheChecklistForThisSystem) {
 
     for (const std::string& report : {linux, windows}) {
         EXPECT_TRUE(Contains(report, "Nothing arrived on UDP port 40000 in 10.0 s. Check:\n"));
-        EXPECT_TRUE(Contains(report, "UDP port 40000: 127.0.0.1 when it runs here"));
+        EXPECT_TRUE(Contains(report, "port 40000: 127.0.0.1 when it runs here,"));
         EXPECT_TRUE(Contains(report, "3. No other program is on the port"));
         EXPECT_FALSE(Contains(report, "Verdict"));
     }
@@ -472,13 +591,59 @@ TEST(CheckReport, GivesTheCommandsOfTheFirewallThatIsThere) {
          {.windowsFirewallOn = true, .windowsRuleInstalled = true},
          {"A Windows Firewall rule named Dashmere is there"},
          {netsh}},
+        // What the firewall already lets in is said as such, not asked for once more.
+        {"UfwAlreadyAllows",
+         HostSystem::Linux,
+         {.ufwEnabled = true, .ufwProfileInstalled = true, .ufwAllows = true},
+         {"ufw is enabled and already lets UDP port 40000 in."},
+         without({})},
+        {"UfwRulesSayNo",
+         HostSystem::Linux,
+         {.ufwEnabled = true, .ufwProfileInstalled = true, .ufwAllows = false},
+         {ufwByName},
+         without({ufwByName, "sudo ufw status"})},
+        {"UfwRulesUnreadable",
+         HostSystem::Linux,
+         {.ufwEnabled = true, .ufwProfileInstalled = true},
+         {ufwByName, "Where `sudo ufw status` lists Dashmere as ALLOW already, ufw already"},
+         without({ufwByName})},
+        {"FirewalldAlreadyAllows",
+         HostSystem::Linux,
+         {.firewalldRunning = true, .firewalldServiceInstalled = true, .firewalldAllows = true},
+         {"firewalld is running and already lets UDP port 40000 in."},
+         without({})},
+        {"FirewalldSaysNo",
+         HostSystem::Linux,
+         {.firewalldRunning = true, .firewalldServiceInstalled = true, .firewalldAllows = false},
+         {serviceNow, serviceKept},
+         without({serviceNow, serviceKept})},
+        {"UfwAllowsFirewalldDoesNot",
+         HostSystem::Linux,
+         {.ufwEnabled = true,
+          .ufwProfileInstalled = true,
+          .ufwAllows = true,
+          .firewalldRunning = true,
+          .firewalldServiceInstalled = true,
+          .firewalldAllows = false},
+         {"ufw is enabled and already lets", serviceNow},
+         without({serviceNow, serviceKept})},
+        {"WindowsRuleAllows",
+         HostSystem::Windows,
+         {.windowsFirewallOn = true, .windowsRuleInstalled = true, .windowsRuleAllows = true},
+         {"Windows Firewall's rule named Dashmere already lets UDP port 40000 in"},
+         {netsh, "see that it allows"}},
+        {"WindowsRuleDoesNotAllow",
+         HostSystem::Windows,
+         {.windowsFirewallOn = true, .windowsRuleInstalled = true, .windowsRuleAllows = false},
+         {"but it does not let UDP port 40000 in", "wf.msc"},
+         {netsh, "already"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string report =
             FormatCheckReport(SenderTally{}, {10s, false, {}, c.system, c.firewall});
         for (const std::string& text : c.present) {
-            EXPECT_TRUE(Contains(report, text)) << text << "\n" << report;
+            EXPECT_TRUE(Contains(Unwrapped(report), Unwrapped(text))) << text << "\n" << report;
         }
         for (const std::string& text : c.absent) {
             EXPECT_FALSE(Contains(report, text)) << text << "\n" << report;
@@ -491,26 +656,39 @@ TEST(FormatPortHeld, NamesTheHolderAndWhatToDo) {
         std::string name;
         std::optional<PortHolder> holder;
         std::string firstLine;
+        std::string then;
+        bool relay;  // whether it says how the relay feeds both programs
     };
     const std::string held = "UDP port 40000 is held by ";
     const std::string window = ": the Dashmere window is already listening.";
+    const std::string cannot = ", so the Dashmere window cannot receive either.";
     const Case cases[] = {
-        {"Window", PortHolder{4321, "dashmere"}, held + "dashmere (PID 4321)" + window},
-        {"WindowOnWindows", PortHolder{8, "Dashmere.exe"}, held + "Dashmere.exe (PID 8)" + window},
+        {"Window", PortHolder{4321, "dashmere"}, held + "dashmere (PID 4321)" + window, "Close it",
+         false},
+        {"WindowOnWindows", PortHolder{8, "Dashmere.exe"}, held + "Dashmere.exe (PID 8)" + window,
+         "Close it", false},
         {"AnotherProgram", PortHolder{77, "telemetry-hub"},
-         held + "telemetry-hub (PID 77), so the Dashmere window cannot receive either."},
-        {"SimilarName", PortHolder{78, "dashmere-feed"},
-         held + "dashmere-feed (PID 78), so the Dashmere window cannot receive either."},
-        {"NoName", PortHolder{79, ""},
-         held + "a process (PID 79), so the Dashmere window cannot receive either."},
-        {"NotVisible", std::nullopt, held + "a process this user may not see (another user's)."},
+         held + "telemetry-hub (PID 77)" + cannot, "Close that program", true},
+        {"SimilarName", PortHolder{78, "dashmere-feed"}, held + "dashmere-feed (PID 78)" + cannot,
+         "Close that program", true},
+        {"NoName", PortHolder{79, ""}, held + "a process (PID 79)" + cannot, "Close that program",
+         true},
+        {"NotVisible", std::nullopt, held + "a process this user may not see (another user's).",
+         "Run the check as root", false},
     };
+    const std::string relay =
+        "Where both need the datagrams, set that program to another port (say 40002) and let "
+        "the relay feed both: run `dashmere-feed --relay 40001 --also 127.0.0.1:40002` and aim "
+        "the sender at port 40001.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> lines = Lines(FormatPortHeld(c.holder, HostSystem::Linux));
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], c.firstLine);
-        EXPECT_TRUE(lines[1].starts_with(c.holder ? "Close" : "Run the check as root")) << lines[1];
+        const std::string text = FormatPortHeld(c.holder, HostSystem::Linux);
+        EXPECT_TRUE(Unwrapped(text).starts_with(c.firstLine + " " + c.then)) << text;
+        EXPECT_TRUE(Contains(text, ".\n" + c.then)) << text;
+        EXPECT_EQ(Contains(Unwrapped(text), relay), c.relay) << text;
+        // The command is never broken across lines.
+        EXPECT_EQ(Contains(text, "`dashmere-feed --relay 40001 --also 127.0.0.1:40002`"), c.relay)
+            << text;
     }
 }
 
@@ -518,9 +696,8 @@ TEST(FormatPortHeld, NamesAHolderInAnotherPidNamespaceAsSuch) {
     PortHolder container;
     container.seen = PortHolder::Seen::AnotherPidNamespace;
     const std::string text = FormatPortHeld(container, HostSystem::Linux);
-    EXPECT_TRUE(
-        text.starts_with("UDP port 40000 is held by a process in another PID namespace "
-                         "(a container, say)"))
+    EXPECT_TRUE(Unwrapped(text).starts_with(
+        "UDP port 40000 is held by a process in another PID namespace (a container, say)"))
         << text;
     EXPECT_FALSE(Contains(text, "another user")) << text;
     PortHolder hidden;
@@ -532,11 +709,81 @@ TEST(FormatPortHeld, NamesAHolderInAnotherPidNamespaceAsSuch) {
 // Windows names no owner for some sockets (Wine gives those of the host's own
 // programs); root means nothing there, and its own tool lists the owners.
 TEST(FormatPortHeld, OnWindowsPointsAtTheSystemsToolForAnUnnamedHolder) {
-    const std::vector<std::string> lines = Lines(FormatPortHeld(std::nullopt, HostSystem::Windows));
-    ASSERT_EQ(lines.size(), 2u);
+    const std::string text = FormatPortHeld(std::nullopt, HostSystem::Windows);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "UDP port 40000 is held by a process the system does not name.");
     EXPECT_TRUE(lines[1].starts_with("`netstat -a -n -o -p UDP`")) << lines[1];
-    EXPECT_FALSE(Contains(lines[1], "root"));
+    EXPECT_TRUE(Contains(text, "--also")) << text;
+    EXPECT_FALSE(Contains(text, "root"));
+}
+
+// Every report's lines fit an 80-column terminal, but for a command given whole.
+TEST(CheckReport, EveryLineFitsAnEightyColumnTerminal) {
+    const Time t{std::chrono::seconds(1'700'000'000)};
+    std::vector<std::string> texts;
+    const SenderAddress wide{{192, 168, 100, 200}, 65535};
+    {
+        // A wide sender with many sizes, two senders at once, one of them fast.
+        SenderTally tally;
+        for (int i = 0; i < 2000; ++i) {
+            const Time when = t + i * 1ms;
+            Add(tally, wide, Bytes(i % 3 == 0 ? 92 : static_cast<std::size_t>(1000 + i % 9)), when);
+            if (i % 20 == 0) {
+                Add(tally, kSenderB, Datagram(GaugePacket{}), when);
+            }
+        }
+        std::array<std::uint8_t, 16> ipv6{0xfd, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde,
+                                          0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
+        for (std::uint8_t i = 0; i < 4; ++i) {
+            ipv6[15] = i;
+            tally.AddIPv6(ipv6);
+        }
+        CheckSetting setting{
+            10s, true, {"192.168.100.200", "10.200.100.50", "172.16.254.254"}, HostSystem::Linux};
+        setting.queueDatagrams = 12345;
+        texts.push_back(FormatCheckReport(tally, setting));
+    }
+    {
+        SenderTally tally;
+        Add(tally, wide, Bytes(0));
+        texts.push_back(FormatCheckReport(tally, {1s, false, {}, HostSystem::Windows}));
+    }
+    const std::vector<std::string> many = {"192.168.100.200", "10.200.100.50", "172.16.254.254",
+                                           "192.168.200.100", "100.64.0.1"};
+    for (const HostSystem system : {HostSystem::Linux, HostSystem::Windows}) {
+        for (const FirewallState& firewall :
+             {FirewallState{.ufwEnabled = true, .firewalldRunning = true},
+              FirewallState{.ufwEnabled = true,
+              .ufwAllows = true,
+              .firewalldRunning = true,
+              .firewalldAllows = true},
+              FirewallState{.windowsFirewallOn = true,
+              .windowsRuleInstalled = true,
+              .windowsRuleAllows = false},
+              FirewallState{.windowsFirewallOn = true,
+              .windowsRuleInstalled = true,
+              .windowsRuleAllows = true},
+              FirewallState{}}) {
+            texts.push_back(FormatCheckReport(SenderTally{}, {10s, true, many, system, firewall}));
+        }
+        texts.push_back(FormatPortHeld(std::nullopt, system));
+        texts.push_back(
+            FormatPortHeld(PortHolder{4294967295u, "a-telemetry-hub-of-long-name"}, system));
+    }
+    PortHolder container;
+    container.seen = PortHolder::Seen::AnotherPidNamespace;
+    texts.push_back(FormatPortHeld(container, HostSystem::Linux));
+    texts.push_back(FormatRecordingSummary({"sessions/2026-12-17/a-long-recording-name.pcap",
+                                            123456789, 98765432101, false, 1ull << 30, 123456}));
+    for (const std::string& text : texts) {
+        for (const std::string& line : Lines(text)) {
+            if (Contains(line, "netsh advfirewall firewall add rule")) {
+                continue;  // pasted whole into a prompt
+            }
+            EXPECT_LE(line.size(), 79u) << line << "\n" << text;
+        }
+    }
 }
 
 // The addresses the checklist offers: each once, in the order found, and none that

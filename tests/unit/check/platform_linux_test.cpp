@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "companions/check/firewall_state.h"
+#include "companions/check/socket_queue.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/owned_descriptor.h"
 #include "companions/common/port_holder.h"
@@ -72,9 +73,9 @@ public:
                       sizeof to) == static_cast<ssize_t>(size);
     }
 
-private:
     int Descriptor() const { return static_cast<int>(m_socket.Get()); }
 
+private:
     OwnedDescriptor m_socket{OwnedDescriptor::kNone};
     std::uint16_t m_port = 0;
 };
@@ -129,6 +130,64 @@ TEST(UdpListener, ReceivesWithSenderDestinationWholeSizeAndTime) {
     EXPECT_EQ(datagram->destination, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
     EXPECT_GE(datagram->received + 1s, before);
     EXPECT_LE(datagram->received, std::chrono::system_clock::now() + 1s);
+}
+
+// Under a flood to the IPv4 socket, what came over IPv6 is read as well: the two
+// take turns while both have datagrams waiting.
+TEST(UdpListener, ReadsIPv6AlongsideAnIPv4Flood) {
+    const std::uint16_t port = FreePort();
+    auto opened = UdpListener::Open(port);
+    ASSERT_TRUE(std::holds_alternative<UdpListener>(opened));
+    auto& listener = std::get<UdpListener>(opened);
+    const OwnedDescriptor sender6(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (sender6.Get() == OwnedDescriptor::kNone || !listener.ListensOnIPv6()) {
+        GTEST_SKIP() << "no IPv6 on this machine";
+    }
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_addr = in6addr_loopback;
+    to.sin6_port = htons(port);
+    const BoundSocket sender(AF_INET, true);
+    // Both queues hold far more than the reads below take.
+    constexpr int kEach = 100;
+    const std::vector<std::byte> datagram(92, std::byte{1});
+    for (int i = 0; i < kEach; ++i) {
+        ASSERT_TRUE(sender.SendTo(port, 92));
+        if (sendto(static_cast<int>(sender6.Get()), datagram.data(), datagram.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to) != 92) {
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+        }
+    }
+    std::vector<std::byte> buffer(kListenerBufferSize);
+    int ipv6 = 0;
+    for (int taken = 0; taken < kEach; ++taken) {
+        const auto received = listener.Receive(buffer, 5s);
+        ASSERT_TRUE(received.has_value());
+        ipv6 += received->sourceIPv6 ? 1 : 0;
+    }
+    EXPECT_EQ(ipv6, kEach / 2);
+}
+
+// The queue the window's socket gets: a socket bound as the window's, filled beyond
+// what the measure found, keeps what the measure found.
+TEST(MeasureDefaultQueue, CountsWhatASocketLikeTheWindowsHolds) {
+    const auto measured = MeasureDefaultQueue();
+    ASSERT_TRUE(measured.has_value());
+    EXPECT_GT(*measured, 16);  // a default queue holds a good many small datagrams
+    if (*measured >= kMostQueueProbes) {
+        GTEST_SKIP() << "the default queue holds more than the measure sends";
+    }
+    const BoundSocket window(AF_INET, false);
+    const BoundSocket sender(AF_INET, true);
+    for (std::int64_t i = 0; i < *measured + 100; ++i) {
+        ASSERT_TRUE(sender.SendTo(window.Port(), 92));
+    }
+    std::int64_t kept = 0;
+    std::array<std::byte, 128> buffer{};
+    while (recv(window.Descriptor(), buffer.data(), buffer.size(), MSG_DONTWAIT) == 92) {
+        ++kept;
+    }
+    EXPECT_EQ(kept, *measured);
 }
 
 // A datagram to [::1] reaches the IPv6 socket beside the IPv4 one, marked as such.
@@ -272,18 +331,53 @@ TEST(ProbeFirewall, ReadsWhatIsEnabledRunningAndInstalled) {
         {"FirewalldInstalledNotRunning",
          {{"proc/1/comm", "systemd\n"}, {"usr/lib/firewalld/services/dashmere.xml", "<service/>"}},
          {.firewalldServiceInstalled = true}},
+        {"UfwRulesAllowTheProfile",
+         {{"etc/ufw/ufw.conf", "ENABLED=yes\n"},
+          {"etc/ufw/user.rules",
+           "*filter\n### RULES ###\n\n"
+           "### tuple ### allow udp 40000 0.0.0.0/0 any 0.0.0.0/0 Dashmere - in\n"
+           "-A ufw-user-input -p udp --dport 40000 -j ACCEPT -m comment --comment "
+           "'dapp_Dashmere'\n\n### END RULES ###\n"}},
+         {.ufwEnabled = true, .ufwAllows = true}},
+        {"UfwRulesWithoutThePort",
+         {{"etc/ufw/ufw.conf", "ENABLED=yes\n"},
+          {"etc/ufw/user.rules", "### tuple ### allow tcp 22 0.0.0.0/0 any 0.0.0.0/0 in\n"}},
+         {.ufwEnabled = true, .ufwAllows = false}},
+        // firewall-cmd answers its queries with its status: yes for the service here.
+        {"FirewalldLetsTheServiceIn",
+         {{"proc/412/comm", "firewalld\n"},
+          {"usr/bin/firewall-cmd",
+           "#!/bin/sh\n[ \"$1\" = --query-service=dashmere ] && exit 0\nexit 1\n"}},
+         {.firewalldRunning = true, .firewalldAllows = true}},
+        {"FirewalldLetsThePortIn",
+         {{"proc/412/comm", "firewalld\n"},
+          {"usr/bin/firewall-cmd",
+           "#!/bin/sh\n[ \"$1\" = --query-port=40000/udp ] && exit 0\nexit 1\n"}},
+         {.firewalldRunning = true, .firewalldAllows = true}},
+        {"FirewalldLetsNeitherIn",
+         {{"proc/412/comm", "firewalld\n"}, {"usr/bin/firewall-cmd", "#!/bin/sh\nexit 1\n"}},
+         {.firewalldRunning = true, .firewalldAllows = false}},
+        // No rights, no daemon: another status says nothing either way.
+        {"FirewalldDoesNotAnswer",
+         {{"proc/412/comm", "firewalld\n"}, {"usr/bin/firewall-cmd", "#!/bin/sh\nexit 11\n"}},
+         {.firewalldRunning = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TemporaryFolder root;
         for (const auto& [path, text] : c.files) {
             root.Write(path, text);
+            if (path.starts_with("usr/bin/")) {
+                fs::permissions(root.Path() / path, fs::perms::owner_all);
+            }
         }
         const FirewallState state = ProbeFirewall(root.Path());
         EXPECT_EQ(state.ufwEnabled, c.expected.ufwEnabled);
         EXPECT_EQ(state.ufwProfileInstalled, c.expected.ufwProfileInstalled);
         EXPECT_EQ(state.firewalldRunning, c.expected.firewalldRunning);
         EXPECT_EQ(state.firewalldServiceInstalled, c.expected.firewalldServiceInstalled);
+        EXPECT_EQ(state.ufwAllows, c.expected.ufwAllows);
+        EXPECT_EQ(state.firewalldAllows, c.expected.firewalldAllows);
     }
 }
 

@@ -129,30 +129,95 @@ TEST_F(OutputFileTest, ReplacesOnlyOnCommitAndNeverThroughALink) {
     }
 }
 
-// A rename would put a regular file where a device, a pipe or a folder was.
-TEST_F(OutputFileTest, ReplacesOnlyAFileOrALink) {
+// A device, a pipe or a folder is no file to write, nor a link to one: it is
+// refused at once, said as what it is, whether or not replacing was asked for (a
+// rename would put a regular file where /dev/null was).
+TEST_F(OutputFileTest, RefusesWhatIsNoFileSayingWhatItIs) {
     const fs::path pipe = m_folder / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const fs::path folder = m_folder / "folder";
     fs::create_directory(folder);
+    const fs::path deviceLink = m_folder / "null-link";
+    fs::create_symlink("/dev/null", deviceLink);
     struct Case {
-        fs::path path;
-        std::string message;
+        std::string path;
+        std::string notAFile;
     };
     const Case cases[] = {
-        {pipe, "not a regular file"},
-        {"/dev/null", "not a regular file"},
-        {folder, "Is a directory"},
+        {pipe.string(), "a pipe"},           {"/dev/null", "a device"},
+        {"/dev/full", "a device"},           {folder.string(), "a folder"},
+        {folder.string() + "/", "a folder"}, {deviceLink.string(), "a link to a device"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.string());
-        const auto status = fs::symlink_status(c.path).type();
-        const auto created = OutputFile::Create(c.path.string(), OutputFile::Existing::Replace);
-        ASSERT_TRUE(std::holds_alternative<OutputFile::CreateError>(created));
-        EXPECT_EQ(std::get<OutputFile::CreateError>(created).message, c.message);
-        EXPECT_EQ(fs::symlink_status(c.path).type(), status);
+        for (const auto existing : {OutputFile::Existing::Refuse, OutputFile::Existing::Replace}) {
+            SCOPED_TRACE(c.path +
+                         (existing == OutputFile::Existing::Refuse ? " refuse" : " replace"));
+            const auto status = fs::symlink_status(c.path).type();
+            const auto created = OutputFile::Create(c.path, existing);
+            ASSERT_TRUE(std::holds_alternative<OutputFile::CreateError>(created));
+            const auto& error = std::get<OutputFile::CreateError>(created);
+            EXPECT_FALSE(error.exists);
+            EXPECT_EQ(error.notAFile, c.notAFile);
+            EXPECT_EQ(error.message, "it is " + c.notAFile + ", not a file: a file name is needed");
+            EXPECT_EQ(fs::symlink_status(c.path).type(), status);
+        }
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 3);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A replacement keeps the permissions of the file it replaces, not the umask's; a
+// link replaced is a new file.
+TEST_F(OutputFileTest, AReplacementKeepsThePermissionsOfTheFileItReplaces) {
+    const mode_t mask = umask(022);
+    for (const mode_t mode : {0600U, 0640U, 0604U, 0660U}) {
+        SCOPED_TRACE(mode);
+        const fs::path path = m_folder / "rows.csv";
+        Write(path, "earlier rows");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        auto created = OutputFile::Create(path.string(), OutputFile::Existing::Replace);
+        ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+        auto& file = std::get<OutputFile>(created);
+        EXPECT_FALSE(file.Append(AsBytes("new rows")).has_value());
+        EXPECT_FALSE(file.Commit().has_value());
+        struct stat replaced = {};
+        ASSERT_EQ(stat(path.c_str(), &replaced), 0);
+        EXPECT_EQ(replaced.st_mode & 07777, mode);
+        EXPECT_EQ(replaced.st_uid, getuid());
+        EXPECT_EQ(Contents(path), "new rows");
+    }
+    const fs::path link = m_folder / "link.csv";
+    fs::create_symlink(m_folder / "rows.csv", link);
+    auto created = OutputFile::Create(link.string(), OutputFile::Existing::Replace);
+    ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+    EXPECT_FALSE(std::get<OutputFile>(created).Commit().has_value());
+    struct stat replaced = {};
+    ASSERT_EQ(lstat(link.c_str(), &replaced), 0);
+    EXPECT_TRUE(S_ISREG(replaced.st_mode));
+    EXPECT_EQ(replaced.st_mode & 07777, 0644u);
+    umask(mask);
+}
+
+// Abandoning takes away what the run made, a new file at the path too, so that
+// the same command works again; a file put under its name since is left alone.
+TEST_F(OutputFileTest, AbandoningTakesAwayOnlyWhatItMade) {
+    const fs::path path = m_folder / "rows.csv";
+    {
+        auto created = OutputFile::Create(path.string(), OutputFile::Existing::Refuse);
+        ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+        EXPECT_FALSE(std::get<OutputFile>(created).Append(AsBytes("partial")).has_value());
+        std::get<OutputFile>(created).Abandon();
+        EXPECT_FALSE(fs::exists(path));
+    }
+    {
+        auto created = OutputFile::Create(path.string(), OutputFile::Existing::Refuse);
+        ASSERT_TRUE(std::holds_alternative<OutputFile>(created));
+        fs::rename(path, m_folder / "moved.csv");
+        Write(path, "someone else's");
+        // Going without being settled abandons it.
+    }
+    EXPECT_EQ(Contents(path), "someone else's");
+    EXPECT_TRUE(fs::exists(m_folder / "moved.csv"));
 }
 
 TEST_F(OutputFileTest, SaysWhyAFileCannotBeCreated) {

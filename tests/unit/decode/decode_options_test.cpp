@@ -22,17 +22,18 @@ TEST(DecodeOptions, DefaultsAreCsvOfPort40000ToStandardOutput) {
 }
 
 TEST(DecodeOptions, TakesEveryOptionAndCapturesAnywhere) {
-    const auto parsed =
-        Parse({"one.pcapng", "--format", "jsonl", "--output=rows.jsonl", "--force", "--port",
-               "5000", "two.pcap", "--raw", "--all-lengths", "-o", "--odd-name", "--", "--three"});
+    const auto parsed = Parse({"one.pcapng", "--format", "jsonl", "--output=rows.jsonl", "--force",
+                               "--port", "5000", "two.pcap", "--raw", "--all-lengths", "-",
+                               "--text-as-sent", "-o", "--odd-name", "--", "--three"});
     ASSERT_TRUE(std::holds_alternative<DecodeOptions>(parsed))
         << std::get<DecodeOptionsError>(parsed).message;
     const auto& options = std::get<DecodeOptions>(parsed);
     EXPECT_EQ(options.format, OutputFormat::JsonLines);
     EXPECT_EQ(options.outputPath, "--odd-name");  // a later option overrides
-    EXPECT_TRUE(options.force && options.raw && options.allLengths);
+    EXPECT_TRUE(options.force && options.raw && options.allLengths && options.textAsSent);
     EXPECT_EQ(options.port, 5000);
-    EXPECT_EQ(options.captures, (std::vector<std::string>{"one.pcapng", "two.pcap", "--three"}));
+    EXPECT_EQ(options.captures,
+              (std::vector<std::string>{"one.pcapng", "two.pcap", "-", "--three"}));
 }
 
 TEST(DecodeOptions, HelpAndVersionNeedNoCapture) {
@@ -64,6 +65,7 @@ TEST(DecodeOptions, RefusesWhatItCannotUseWithOneLine) {
         {{"a", "--raw=yes"}, "option '--raw' takes no value"},
         {{"a", "--colour"}, "unknown option '--colour'"},
         {{""}, "an empty capture file name"},
+        {{"-", "a", "-"}, "the standard input (-) can be read only once"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.message);

@@ -35,9 +35,20 @@ struct Filled {
     }
 };
 
-Filled Fill(const SeenDatagram& datagram, std::int64_t since, RowLayout layout) {
+// A capture time `microseconds` after 1970 began.
+CaptureTime At(std::int64_t microseconds) {
+    std::int64_t seconds = microseconds / 1'000'000;
+    std::int64_t rest = microseconds % 1'000'000;
+    if (rest < 0) {
+        --seconds;
+        rest += 1'000'000;
+    }
+    return {seconds, static_cast<std::uint32_t>(rest * 1000)};
+}
+
+Filled Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout layout) {
     DecodedRow row;
-    row.Fill(datagram, since, layout);
+    row.Fill(datagram, first, layout);
     Filled filled{ColumnNames(layout), {}, {}};
     for (std::size_t i = 0; i < row.Size(); ++i) {
         filled.cells.push_back(row[i]);
@@ -48,7 +59,7 @@ Filled Fill(const SeenDatagram& datagram, std::int64_t since, RowLayout layout) 
 }
 
 Filled FillPacket(const GaugePacket& packet, RowLayout layout = {}) {
-    return Fill(SeenDatagram{0, {10, 0, 0, 254}, 65535, kGaugePacketSize, &packet}, 0, layout);
+    return Fill(SeenDatagram{{}, {10, 0, 0, 254}, 65535, kGaugePacketSize, &packet}, {}, layout);
 }
 
 TEST(ColumnNames, NameEveryFieldWithItsUnitAndEveryMarkByItsCaption) {
@@ -82,6 +93,9 @@ TEST(ColumnNames, NameEveryFieldWithItsUnitAndEveryMarkByItsCaption) {
                                                 "KM",
                                                 "BAR"};
     EXPECT_EQ(ColumnNames({}), converted);
+    std::vector<std::string> withFile = {"file"};
+    withFile.insert(withFile.end(), converted.begin(), converted.end());
+    EXPECT_EQ(ColumnNames({.withFile = true}), withFile);
 
     const std::vector<std::string> raw = ColumnNames({.raw = true, .withLength = true});
     ASSERT_EQ(raw.size(), converted.size() + 1);
@@ -110,8 +124,8 @@ TEST(DecodedRow, HoldsTheCaptureTheSenderAndEveryField) {
     packet.Brake = 1.0F;
     packet.Clutch = 0.0F;
     // 2024-02-29 23:59:59.999999 UTC
-    const SeenDatagram datagram{1709251199999999, {192, 168, 1, 5}, 51234, 92, &packet};
-    const Filled row = Fill(datagram, 1'500'000, {});
+    const SeenDatagram datagram{At(1709251199999999), {192, 168, 1, 5}, 51234, 92, &packet};
+    const Filled row = Fill(datagram, At(1709251199999999 - 1'500'000), {});
 
     EXPECT_EQ(row.Text("capture_time"), "2024-02-29T23:59:59.999999Z");
     EXPECT_EQ(row.Text("seconds"), "1.500000");
@@ -234,8 +248,43 @@ TEST(DecodedRow, WritesCaptureTimesInUtcAndSecondsExactly) {
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.captureTime);
-        const Filled row = Fill(SeenDatagram{c.microseconds, {}, 0, 40, nullptr}, c.since, {});
+        const Filled row = Fill(SeenDatagram{At(c.microseconds), {}, 0, 40, nullptr},
+                                At(c.microseconds - c.since), {});
         EXPECT_EQ(row.Text("capture_time"), c.captureTime);
+        EXPECT_EQ(row.Text("seconds"), c.seconds);
+    }
+}
+
+// A file may stamp a packet at any 64-bit second: ISO 8601 writes the years 0000 to
+// 9999 only, so a time outside them is an empty cell, never another year; the
+// seconds are exact over the whole range.
+TEST(DecodedRow, TimesBeyondTheYearsIsoWritesAreEmptyAndSecondsStayExact) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        CaptureTime captured;
+        CaptureTime first;
+        const char* captureTime;  // nullptr: empty
+        const char* seconds;
+    } cases[] = {
+        {{kLastIsoSecond, 999'999'999}, {}, "9999-12-31T23:59:59.999999Z", "253402300799.999999"},
+        {{kFirstIsoSecond, 0}, {}, "0000-01-01T00:00:00.000000Z", "-62167219200.000000"},
+        {{kLastIsoSecond + 1, 0}, {}, nullptr, "253402300800.000000"},
+        {{kFirstIsoSecond - 1, 999'999'999}, {}, nullptr, "-62167219200.000001"},
+        // The year 70000, which four digits would wrap to 4464.
+        {{2'146'912'156'800, 0}, {}, nullptr, "2146912156800.000000"},
+        {{kMost, 999'999'999}, {kLeast, 0}, nullptr, "18446744073709551615.999999"},
+        {{kLeast, 0}, {kMost, 999'999'999}, nullptr, "-18446744073709551615.999999"},
+        {{kMost, 0}, {kMost, 999'999}, nullptr, "-0.000999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const Filled row = Fill(SeenDatagram{c.captured, {}, 0, 40, nullptr}, c.first, {});
+        if (c.captureTime == nullptr) {
+            EXPECT_EQ(row.Kind("capture_time"), CellKind::Empty);
+        } else {
+            EXPECT_EQ(row.Text("capture_time"), c.captureTime);
+        }
         EXPECT_EQ(row.Text("seconds"), c.seconds);
     }
 }
@@ -258,7 +307,7 @@ TEST(DecodedRow, RefilledRowsKeepNothingOfTheOneBefore) {
         SCOPED_TRACE(stamp.captureTime);
         GaugePacket packet;
         packet.Car = stamp.car;
-        row.Fill(SeenDatagram{stamp.microseconds, {}, 0, kGaugePacketSize, &packet}, 0, {});
+        row.Fill(SeenDatagram{At(stamp.microseconds), {}, 0, kGaugePacketSize, &packet}, {}, {});
         EXPECT_EQ(row[0].text, stamp.captureTime);
         EXPECT_EQ(row[5].text, stamp.carCell);
     }
@@ -266,7 +315,7 @@ TEST(DecodedRow, RefilledRowsKeepNothingOfTheOneBefore) {
 
 TEST(DecodedRow, AnotherLengthHasItsLengthAndNoFields) {
     const Filled row =
-        Fill(SeenDatagram{0, {127, 0, 0, 1}, 9, 96, nullptr}, 0, {.withLength = true});
+        Fill(SeenDatagram{{}, {127, 0, 0, 1}, 9, 96, nullptr}, {}, {.withLength = true});
     EXPECT_EQ(row.Text("length"), "96");
     EXPECT_EQ(row.Text("sender"), "127.0.0.1");
     for (std::size_t i = row.Index("time_ms"); i < row.names.size(); ++i) {

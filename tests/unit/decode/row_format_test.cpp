@@ -14,12 +14,12 @@ struct Written {
     std::string json;
 };
 
-Written WriteRow(const GaugePacket& packet, RowLayout layout = {}) {
+Written WriteRow(const GaugePacket& packet, RowLayout layout = {}, TextPolicy policy = {}) {
     const std::vector<std::string> names = ColumnNames(layout);
     DecodedRow row;
-    row.Fill(SeenDatagram{0, {127, 0, 0, 1}, 40001, kGaugePacketSize, &packet}, 0, layout);
+    row.Fill(SeenDatagram{{}, {127, 0, 0, 1}, 40001, kGaugePacketSize, &packet}, {}, layout);
     Written written;
-    RowFormat(OutputFormat::Csv, names).AppendRow(row, written.csv);
+    RowFormat(OutputFormat::Csv, names, policy).AppendRow(row, written.csv);
     RowFormat(OutputFormat::JsonLines, names).AppendRow(row, written.json);
     return written;
 }
@@ -47,7 +47,7 @@ TEST(RowFormat, EscapesTheCarNameWhateverBytesItHolds) {
         {u"ABCD", "\"ABCD\"", "\"ABCD\""},
         {u"a\"b", "\"a\"\"b\"", "\"a\\\"b\""},
         {u"a,b;", "\"a,b;\"", "\"a,b;\""},
-        {u"\r\n\t\\", "\"\r\n\t\\\"", "\"\\r\\n\\t\\\\\""},
+        {u"\n\t\\", "\"\n\t\\\"", "\"\\n\\t\\\\\""},
         {u"\x01\x1f\x7f", "\"\x01\x1f\x7f\"", "\"\\u0001\\u001f\x7f\""},
         // Each byte from 0x80 up is the character of its code: two bytes of UTF-8. In
         // JSON the C1 controls (0x80 to 0x9F) are escaped like the C0 ones.
@@ -62,6 +62,92 @@ TEST(RowFormat, EscapesTheCarNameWhateverBytesItHolds) {
                   kCsvStart + c.csv + ",");
         EXPECT_EQ(written.json.substr(0, kJsonStart.size() + c.json.size() + 1),
                   kJsonStart + c.json + ",");
+    }
+}
+
+// CSV guards a cell that a spreadsheet would compute with a leading ', and on a
+// terminal writes its control characters out; JSON is neither opened by a
+// spreadsheet nor left with a raw control.
+TEST(RowFormat, GuardsFormulasAndEscapesControlsInCsvAsAsked) {
+    const struct {
+        std::u16string car;
+        std::string guarded;   // the default: to a file or a pipe
+        std::string terminal;  // guarded and escaped
+        std::string asSent;    // --text-as-sent, to a file
+    } cases[] = {
+        {u"=1+2", "\"'=1+2\"", "\"'=1+2\"", "\"=1+2\""},
+        {u"+A", "\"'+A\"", "\"'+A\"", "\"+A\""},
+        {u"-1", "\"'-1\"", "\"'-1\"", "\"-1\""},
+        {u"@SUM", "\"'@SUM\"", "\"'@SUM\"", "\"@SUM\""},
+        {u"\tA", "\"'\tA\"", "\"'\\x09A\"", "\"\tA\""},
+        {u"\rA", "\"'\rA\"", "\"'\\x0dA\"", "\"\rA\""},
+        {u"a=b", "\"a=b\"", "\"a=b\"", "\"a=b\""},
+        {u"\x1b[8m", "\"\x1b[8m\"", "\"\\x1b[8m\"", "\"\x1b[8m\""},
+        {u"\u009b2J",
+         "\"\xc2\x9b"
+         "2J\"",
+         "\"\\x9b"
+         "2J\"",
+         "\"\xc2\x9b"
+         "2J\""},
+        {u"\x7f\"\u00e9", "\"\x7f\"\"\xc3\xa9\"", "\"\\x7f\"\"\xc3\xa9\"", "\"\x7f\"\"\xc3\xa9\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guarded);
+        const auto cell = [&](TextPolicy policy) {
+            const std::string csv = WriteRow(WithCar(c.car), {}, policy).csv;
+            return csv.substr(kCsvStart.size(), csv.find(",0,0,") - kCsvStart.size());
+        };
+        EXPECT_EQ(cell({}), c.guarded);
+        EXPECT_EQ(cell({.escapeControls = true}), c.terminal);
+        EXPECT_EQ(cell({.guardFormulas = false}), c.asSent);
+        EXPECT_EQ(WriteRow(WithCar(c.car), {}, {.escapeControls = true}).json,
+                  WriteRow(WithCar(c.car)).json);
+    }
+}
+
+// With several captures, a first column names the file, as given: UTF-8, with its
+// bytes that are not UTF-8 as U+FFFD, guarded and escaped as the car name is.
+TEST(RowFormat, TheFileColumnHoldsTheNameAsGiven) {
+    const RowLayout layout{.withFile = true};
+    const std::vector<std::string> names = ColumnNames(layout);
+    DecodedRow row;
+    const GaugePacket packet = WithCar(u"A");
+    row.Fill(SeenDatagram{{}, {127, 0, 0, 1}, 40001, kGaugePacketSize, &packet}, {}, layout);
+    const struct {
+        std::string name;
+        std::string csv;
+        std::string terminal;
+        std::string json;
+    } cases[] = {
+        {"drive.pcap", "\"drive.pcap\",", "\"drive.pcap\",", "{\"file\":\"drive.pcap\","},
+        {"Fahrt \xc3\xbc\"1\".pcap", "\"Fahrt \xc3\xbc\"\"1\"\".pcap\",",
+         "\"Fahrt \xc3\xbc\"\"1\"\".pcap\",", "{\"file\":\"Fahrt \xc3\xbc\\\"1\\\".pcap\","},
+        {"=x\x1b\xc2\x85\xff.pcap", "\"'=x\x1b\xc2\x85\xef\xbf\xbd.pcap\",",
+         "\"'=x\\x1b\\x85\xef\xbf\xbd.pcap\",", "{\"file\":\"=x\\u001b\\u0085\xef\xbf\xbd.pcap\","},
+        {"\xe2\x82\xac\xf0\x9f\x8f\x81\xed\xa0\x80",
+         "\"\xe2\x82\xac\xf0\x9f\x8f\x81\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",",
+         "\"\xe2\x82\xac\xf0\x9f\x8f\x81\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",",
+         "{\"file\":\"\xe2\x82\xac\xf0\x9f\x8f\x81\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto write = [&](OutputFormat format, TextPolicy policy) {
+            RowFormat rows(format, names, policy, true);
+            rows.SetFile(c.name);
+            std::string out;
+            rows.AppendRow(row, out);
+            return out;
+        };
+        const std::string csv = write(OutputFormat::Csv, {});
+        EXPECT_EQ(csv.substr(0, c.csv.size()), c.csv);
+        EXPECT_EQ(csv.substr(c.csv.size()),
+                  kCsvStart + "\"A\",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+        const std::string terminal = write(OutputFormat::Csv, {.escapeControls = true});
+        EXPECT_EQ(terminal.substr(0, c.terminal.size()), c.terminal);
+        const std::string json = write(OutputFormat::JsonLines, {});
+        EXPECT_EQ(json.substr(0, c.json.size()), c.json);
+        EXPECT_EQ(json.substr(c.json.size(), 15), "\"capture_time\":");
     }
 }
 
@@ -87,7 +173,7 @@ TEST(RowFormat, AnotherLengthIsEmptyInCsvAndNullInJson) {
     const RowLayout layout{.withLength = true};
     const std::vector<std::string> names = ColumnNames(layout);
     DecodedRow row;
-    row.Fill(SeenDatagram{0, {127, 0, 0, 1}, 7, 96, nullptr}, 0, layout);
+    row.Fill(SeenDatagram{{}, {127, 0, 0, 1}, 7, 96, nullptr}, {}, layout);
     std::string csv;
     RowFormat(OutputFormat::Csv, names).AppendRow(row, csv);
     EXPECT_EQ(csv, "\"1970-01-01T00:00:00.000000Z\",0.000000,\"127.0.0.1\",7,96" +

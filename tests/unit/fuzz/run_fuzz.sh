@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # run_fuzz.sh BUILD_DIR RUNS [FUZZER] [libFuzzer options...]
-# Builds FUZZER (default gauge_readout_fuzzer; or pcap_reader_fuzzer) with clang in
-# BUILD_DIR when it is missing or out of date, then runs it RUNS times from its
-# seed corpus, seeds/NAME for NAME_fuzzer (RUNS=0: no limit, for a long run
-# with -max_total_time=SECONDS). New inputs go to BUILD_DIR/corpus-NAME, never into
-# the seeds; a failing input is written to BUILD_DIR/artifacts/.
+# Builds FUZZER (default gauge_readout_fuzzer; or pcap_reader_fuzzer or
+# row_format_fuzzer) with clang in BUILD_DIR when it is missing or out of date,
+# then runs it RUNS times from its seed corpus, seeds/NAME for NAME_fuzzer (RUNS=0:
+# no limit, for a long run with -max_total_time=SECONDS). New inputs go to
+# BUILD_DIR/corpus-NAME, never into the seeds; a failing input is written to
+# BUILD_DIR/artifacts/.
 #   tests/unit/fuzz/run_fuzz.sh build/fuzz 0 pcap_reader_fuzzer -max_total_time=600
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,0 +1,62 @@
+#include "companions/check/socket_queue.h"
+
+#include <array>
+#include <cstddef>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "companions/common/owned_descriptor.h"
+#include "telemetry/gauge_packet.h"
+
+namespace {
+
+// A UDP socket on 127.0.0.1 and a port the system picks; none when there is none.
+OwnedDescriptor LoopbackSocket(sockaddr_in& bound) {
+    OwnedDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int descriptor = static_cast<int>(socket.Get());
+    bound = {};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof bound;
+    if (descriptor < 0 ||
+        bind(descriptor, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 ||
+        getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        return OwnedDescriptor(OwnedDescriptor::kNone);
+    }
+    return socket;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> MeasureDefaultQueue() {
+    sockaddr_in receiverAddress{};
+    sockaddr_in senderAddress{};
+    const OwnedDescriptor receiver = LoopbackSocket(receiverAddress);
+    const OwnedDescriptor sender = LoopbackSocket(senderAddress);
+    if (receiver.Get() == OwnedDescriptor::kNone || sender.Get() == OwnedDescriptor::kNone) {
+        return std::nullopt;
+    }
+    // Loopback delivers at once: what the queue has no room for is dropped.
+    const std::array<std::byte, kGaugePacketSize> datagram{};
+    for (std::int64_t sent = 0; sent < kMostQueueProbes; ++sent) {
+        if (sendto(static_cast<int>(sender.Get()), datagram.data(), datagram.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&receiverAddress),
+                   sizeof receiverAddress) < 0) {
+            break;
+        }
+    }
+    std::int64_t queued = 0;
+    std::array<std::byte, kGaugePacketSize + 1> received{};
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (recvfrom(static_cast<int>(receiver.Get()), received.data(), received.size(), 0,
+                     reinterpret_cast<sockaddr*>(&from), &length) < 0) {
+            break;
+        }
+        // Anyone may send to the port too: only the measure's own datagrams count.
+        queued += from.sin_port == senderAddress.sin_port ? 1 : 0;
+    }
+    return queued > 0 ? std::optional<std::int64_t>(queued) : std::nullopt;
+}
