@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "companions/check/firewall_state.h"
-#include "companions/check/port_holder.h"
 #include "companions/check/sender_tally.h"
+#include "companions/common/port_holder.h"
 #include "companions/common/program_failure.h"
 
 // Exit statuses, as the usage text and the manual list them.

@@ -1,28 +1,13 @@
 #include "companions/feed/feed_loop.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 
+#include "companions/common/deadline_wait.h"
 #include "companions/feed/profile_source.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Sleeps until `deadline`, or less when a signal arrives. libstdc++'s steady_clock
-// reads CLOCK_MONOTONIC, so its time points are valid absolute deadlines here;
-// sleep_until itself would sleep on through signals.
-void SleepUntil(Clock::time_point deadline) {
-    const auto sinceEpoch = deadline.time_since_epoch();
-    const auto wholeSeconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
-    timespec wake{};
-    wake.tv_sec = static_cast<std::time_t>(wholeSeconds.count());
-    wake.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - wholeSeconds).count());
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
-}
 
 // About 31 years: far enough to mean "never" and still a valid clock duration,
 // however slow a rate or a replay's speed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -7,9 +8,26 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "companions/feed/feed_profile.h"
 #include "telemetry/gauge_packet.h"
+
+// Where the relay listens: every local IPv4 address, or only `address`.
+struct RelayListenAddress {
+    std::optional<std::array<std::uint8_t, 4>> address{};  // as on the wire; none: any
+    std::uint16_t port = 0;
+
+    friend bool operator==(const RelayListenAddress&, const RelayListenAddress&) = default;
+};
+
+// A destination written HOST:PORT, the host a name or an IPv4 address.
+struct HostAndPort {
+    std::string host;
+    std::uint16_t port = 0;
+
+    friend bool operator==(const HostAndPort&, const HostAndPort&) = default;
+};
 
 struct FeedOptions {
     std::string host = "127.0.0.1";
@@ -25,12 +43,16 @@ struct FeedOptions {
     double maxGap = 5;  // seconds: the longest wait between two replayed datagrams
     bool showHelp = false;
     bool showVersion = false;
+    // Relays what arrives at this address to the window instead of sending.
+    std::optional<RelayListenAddress> relay{};
+    std::vector<HostAndPort> also{};  // where the relay copies every datagram
 };
 
 inline constexpr double kMaxFeedRate = 100000;
 inline constexpr double kMaxFeedDuration = 10'000'000;  // seconds, about four months
 inline constexpr double kMaxReplaySpeed = 1'000'000;
 inline constexpr double kMaxReplayGap = 10'000'000;  // seconds
+inline constexpr std::size_t kMaxRelayCopies = 16;   // --also destinations
 // The largest payload of one IPv4 UDP datagram.
 inline constexpr std::size_t kMaxFeedDatagramSize = 65507;
 
@@ -44,7 +66,8 @@ using FeedOptionsResult = std::variant<FeedOptions, FeedOptionsError>;
 // `--name value` or `--name=value`; a later option overrides an earlier one.
 // --replay takes the pace and the bytes from the capture, so --rate, --size and
 // --profile are refused beside it, and --speed, --capture-port and --max-gap
-// without it.
+// without it. --relay passes on what a sender sends, so every option of the
+// sender's own is refused beside it, and --also without it.
 FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments);
 
 // The --help text.

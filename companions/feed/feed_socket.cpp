@@ -1,93 +1,20 @@
 #include "companions/feed/feed_socket.h"
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <utility>
 
-#include <netdb.h>
-#include <sys/socket.h>
-
-#include "base/ipv4_text.h"
 #include "companions/common/address_text.h"
 
-namespace {
-
-struct AddressListDeleter {
-    void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
-
-// The addresses of `family` that `host` resolves to, or the resolver's status.
-std::variant<AddressList, int> Resolve(const std::string& host, int family) {
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (status != 0) {
-        return status;
-    }
-    return AddressList(found);
-}
-
-// Why `host`, which has IPv6 addresses only, cannot be sent to.
-std::string IPv6OnlyMessage(const std::string& host, const addrinfo& first) {
-    sockaddr_in6 address{};
-    std::memcpy(&address, first.ai_addr, sizeof address);
-    const std::string instead = IN6_IS_ADDR_LOOPBACK(&address.sin6_addr)
-                                    ? "127.0.0.1 instead of " + host
-                                    : "an IPv4 address of the machine it runs on";
-    return "cannot send to '" + host +
-           "' over IPv6: the Dashmere window listens on IPv4 only; aim at " + instead;
-}
-
-}  // namespace
-
-std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
-                                                       std::uint16_t port) {
-    auto resolved = Resolve(host, AF_INET);
-    if (const int* status = std::get_if<int>(&resolved)) {
-        const char* reason = *status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(*status);
-        const auto ipv6 = Resolve(host, AF_INET6);
-        if (const auto* addresses = std::get_if<AddressList>(&ipv6)) {
-            return IPv6OnlyMessage(host, **addresses);
-        }
-        return "cannot resolve host '" + host + "': " + reason;
-    }
-    const AddressList& addresses = std::get<AddressList>(resolved);
-
-    sockaddr_in destination{};
-    std::memcpy(&destination, addresses->ai_addr, sizeof destination);
-    destination.sin_port = htons(port);
-
-    OwnedDescriptor descriptor(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (descriptor.Get() < 0) {
-        return std::string("cannot open a UDP socket: ") + std::strerror(errno);
-    }
-    return FeedSocket(std::move(descriptor), destination);
-}
-
-FeedSocket::FeedSocket(OwnedDescriptor descriptor, const sockaddr_in& destination)
-    : m_descriptor(std::move(descriptor)), m_destination(destination) {}
-
-std::optional<std::string> FeedSocket::Send(std::span<const std::byte> datagram) const {
-    // The socket is left unconnected, so a receiver that is not listening yet does
-    // not turn later sends into "connection refused".
-    const auto* address = reinterpret_cast<const sockaddr*>(&m_destination);
-    for (;;) {
-        const ssize_t sent = sendto(static_cast<int>(m_descriptor.Get()), datagram.data(),
-                                    datagram.size(), 0, address, sizeof m_destination);
-        if (sent >= 0) {
-            return std::nullopt;
-        }
-        if (errno != EINTR) {
-            return "cannot send to " + DestinationText() + ": " + std::strerror(errno);
-        }
-    }
-}
+FeedSocket::FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address,
+                       std::uint16_t port)
+    : m_socket(std::move(socket)), m_address(address), m_port(port) {}
 
 std::string FeedSocket::DestinationText() const {
-    return IPv4Text(IPv4Octets(m_destination.sin_addr)) + ":" +
-           std::to_string(ntohs(m_destination.sin_port));
+    return IPv4Text(m_address) + ":" + std::to_string(m_port);
+}
+
+std::string FeedSocket::IPv6OnlyMessage(const std::string& host, bool loopback) {
+    const std::string instead =
+        loopback ? "127.0.0.1 instead of " + host : "an IPv4 address of the machine it runs on";
+    return "cannot send to '" + host +
+           "' over IPv6: the Dashmere window listens on IPv4 only; aim at " + instead;
 }

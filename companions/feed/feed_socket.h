@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -7,9 +8,7 @@
 #include <string>
 #include <variant>
 
-#include <netinet/in.h>
-
-#include "companions/common/owned_descriptor.h"
+#include "companions/common/owned_handle.h"
 
 // An IPv4 UDP socket that sends every datagram to one destination.
 class FeedSocket {
@@ -26,9 +25,21 @@ public:
     // The destination as dotted address and port, e.g. "127.0.0.1:40000".
     std::string DestinationText() const;
 
-private:
-    FeedSocket(OwnedDescriptor descriptor, const sockaddr_in& destination);
+    // The destination's address as on the wire, and its port.
+    std::array<std::uint8_t, 4> DestinationAddress() const { return m_address; }
+    std::uint16_t DestinationPort() const { return m_port; }
 
-    OwnedDescriptor m_descriptor;
-    sockaddr_in m_destination{};
+private:
+    // Closes a socket of this system; defined beside the rest of the class.
+    static void CloseSocket(std::intptr_t handle);
+    using Socket = OwnedHandle<&FeedSocket::CloseSocket>;
+
+    // Why `host`, which has IPv6 addresses only, cannot be sent to.
+    static std::string IPv6OnlyMessage(const std::string& host, bool loopback);
+
+    FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address, std::uint16_t port);
+
+    Socket m_socket;
+    std::array<std::uint8_t, 4> m_address{};
+    std::uint16_t m_port = 0;
 };

@@ -1,5 +1,6 @@
 // dashmere-feed: sends synthetic dashboard datagrams, to try the window out, to
-// give the tests a real sender and the benchmarks a load; or replays a capture.
+// give the tests a real sender and the benchmarks a load; or replays a capture; or
+// relays a faster sender's datagrams to the window at a pace it keeps up with.
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -12,11 +13,13 @@
 #include "companions/common/program_failure.h"
 #include "companions/common/program_start.h"
 #include "companions/common/stop_signal.h"
+#include "companions/common/terminal_text.h"
 #include "companions/feed/feed_loop.h"
 #include "companions/feed/feed_options.h"
 #include "companions/feed/feed_socket.h"
 #include "companions/feed/profile_source.h"
 #include "companions/feed/progress_line.h"
+#include "companions/feed/relay_program.h"
 #include "companions/feed/replay_source.h"
 
 namespace {
@@ -26,6 +29,16 @@ constexpr int kExitSendFailed = 1;
 constexpr int kExitCaptureUnreadable = 2;
 
 std::atomic<bool> g_stopRequested{false};
+
+// File and host names come from the command line: nothing in them may steer the
+// terminal.
+void TellSafely(const std::string& message) {
+    Tell(EscapeControls(message));
+}
+
+int FailSafely(const std::string& message, int status) {
+    return Fail(EscapeControls(message), status);
+}
 
 }  // namespace
 
@@ -40,6 +53,9 @@ int main(int argc, char** argv) {
     // A second signal ends the program at once: a replay reading a pipe that has
     // nothing to give waits in a read the first one does not cut short.
     StopOnInterrupt(g_stopRequested, RepeatedStop::EndsProcess);
+    if (options.relay) {
+        return RunRelayProgram(options, g_stopRequested);
+    }
     LiveLine progressLine(stdout, IsTerminal(stdout));
     std::unique_ptr<FeedSource> source;
     ReplaySource* replay = nullptr;
@@ -48,7 +64,7 @@ int main(int argc, char** argv) {
         // again at its next update.
         const auto notice = [&options, &progressLine](const std::string& line) {
             progressLine.Clear();
-            Tell(*options.replay + ": " + line);
+            TellSafely(*options.replay + ": " + line);
         };
         auto opened = OpenReplay(*options.replay, options.capturePort,
                                  {options.speed, options.maxGap}, notice, g_stopRequested);
@@ -56,7 +72,7 @@ int main(int argc, char** argv) {
             if (refusal->message.empty()) {
                 return refusal->exitStatus;
             }
-            return Fail(refusal->message, refusal->exitStatus);
+            return FailSafely(refusal->message, refusal->exitStatus);
         }
         auto& openedSource = std::get<std::unique_ptr<ReplaySource>>(opened);
         replay = openedSource.get();
@@ -67,7 +83,7 @@ int main(int argc, char** argv) {
 
     auto opened = FeedSocket::Open(options.host, options.port);
     if (const auto* error = std::get_if<std::string>(&opened)) {
-        return Fail(*error, kExitUsage);
+        return FailSafely(*error, kExitUsage);
     }
     const auto& socket = std::get<FeedSocket>(opened);
 
@@ -87,12 +103,12 @@ int main(int argc, char** argv) {
         progressLine.Leave(FormatFinalLine(outcome.progress));
     }
     if (outcome.error) {
-        return Fail(*outcome.error, kExitSendFailed);
+        return FailSafely(*outcome.error, kExitSendFailed);
     }
     if (replay != nullptr) {
         const ReplayEnding ending = DescribeReplayEnd(*options.replay, *replay);
         for (const std::string& line : ending.lines) {
-            Tell(line);
+            TellSafely(line);
         }
         if (ending.failed) {
             return kExitCaptureUnreadable;

@@ -275,6 +275,34 @@ TEST_F(ReplayExecutable, RefusesWhatItCannotRead) {
     EXPECT_FALSE(m_receiver.Receive(200ms).has_value());
 }
 
+// A file's name may hold anything: what reaches the terminal has its controls written out.
+TEST_F(ReplayExecutable, NamesFilesWithTheirControlCharactersEscaped) {
+    const std::string directory = testing::TempDir();
+    const std::string missing = directory + "evil\x1b[8m.pcap";
+    const std::string empty =
+        Capture().AddTcp(PayloadOf(10, 1), 0ms).Write("bell\x07\xc2\x9b.pcap");
+    const std::string emptyShown = ScratchPath("bell\\x07\\x9b.pcap");
+    struct Case {
+        std::string path;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {missing, 2,
+         "dashmere-feed: cannot open " + directory +
+             "evil\\x1b[8m.pcap: No such file or directory\n"},
+        {empty, 1,
+         "dashmere-feed: " + emptyShown +
+             ": nothing to send: no UDP datagram over IPv4 to port 40000 in the capture; skipped 1 "
+             "packet: 1 not UDP over IPv4\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunFeed({"--replay", c.path, "--port", m_receiver.Port()});
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST_F(ReplayExecutable, ShortensALongGapAndSaysSo) {
     // 100,000 s between the two: at the recorded pace a wait of 28 hours.
     const std::vector<Bytes> payloads = {PayloadOf(92, 1), PayloadOf(92, 2)};

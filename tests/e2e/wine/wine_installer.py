@@ -3,8 +3,8 @@ per machine, the installed program runs, a second install of the same version an
 an older version over a newer one do no harm, a newer one replaces an older one, and
 uninstalling leaves nothing of Dashmere's behind. The newer version is the same MSI
 built again as 1.1.0.0 (Windows Installer compares the first three fields only).
-dashmere-check.exe, dashmere-decode.exe and the Wireshark dissector come with the
-program, in the MSI as in the zip.
+dashmere-check.exe, dashmere-decode.exe, dashmere-feed.exe and the Wireshark
+dissector come with the program, in the MSI as in the zip.
 
 Usage: python3 wine_installer.py --source DIR --work DIR [--keep]"""
 
@@ -43,9 +43,11 @@ def build(source, build_dir):
     subprocess.run(["wixl", "--arch", "x64", "--output", str(newer), newer_wxs.name], cwd=stage,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     decode_exe = build_dir / "companions" / "decode" / "dashmere-decode.exe"
+    feed_exe = build_dir / "companions" / "feed" / "dashmere-feed.exe"
     dissector = source / "packaging" / "wireshark" / "dashmere.lua"
     return msi, newer, {"dashmere.exe": program_exe, "dashmere-check.exe": check_exe,
-                        "dashmere-decode.exe": decode_exe, "dashmere.lua": dissector}, probe_exe
+                        "dashmere-decode.exe": decode_exe, "dashmere-feed.exe": feed_exe,
+                        "dashmere.lua": dissector}, probe_exe
 
 
 def registry_keys(prefix, root):
@@ -178,6 +180,8 @@ def main():
                                    "--help") == 0, "the installed dashmere-check.exe runs")
             check(prefix.exit_code("wine", str(installation.folder / "dashmere-decode.exe"),
                                    "--help") == 0, "the installed dashmere-decode.exe runs")
+            check(prefix.exit_code("wine", str(installation.folder / "dashmere-feed.exe"),
+                                   "--help") == 0, "the installed dashmere-feed.exe runs")
             run_installed(prefix, installation, probe_exe, cases)
             check(installation.msiexec("/i", str(msi)) == 0,
                   "installing the same version again succeeds")

@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include "companions/check/firewall_state.h"
-#include "companions/check/port_holder.h"
 #include "companions/check/socket_queue.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/owned_descriptor.h"
+#include "companions/common/port_holder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "companions/check/port_holder.h"
+#include "companions/common/port_holder.h"
 
 #include <filesystem>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "companions/check/port_holder.h"
+#include "companions/common/port_holder.h"
 #include "companions/common/wide_text_win32.h"
 
 namespace {
