@@ -1,7 +1,7 @@
 """The program, which shows the toolkit only the faces its window draws with, draws
 exactly the pixels that the same program on an entry that leaves the toolkit every
 installed font draws: the main window with long values, with a car named by every
-Latin-1 character from 0xA0 to 0xFF four at a time, the system menu and the About
+Latin-1 character from 0xA0 to 0xFF four at a time (at ratio 1), the system menu and the About
 box, with each common desktop face the default sans-serif (harness/fonts.py), at
 device pixel ratios 1 and 2, and under a configuration of the user's own that
 switches hinting off, sets a subpixel order and matches on family and size; and
@@ -9,7 +9,11 @@ that both start alike, saying the same, with a broken or missing configuration. 
 process for each face, ratio and build takes all its pictures. Where pictures
 differ, both are kept in the folder the summary names.
 
-Usage: dbus-run-session -- /usr/bin/python3 font_set_pixels.py DASHMERE DASHMERE-EVERY-FONT"""
+A probe that limits fontconfig as the program's entry does shows that the pictures
+compared were drawn with a few faces against every font: the desktop's face and the
+readout's among them, and every font left with the broken configurations.
+
+Usage: dbus-run-session -- /usr/bin/python3 font_set_pixels.py DASHMERE DASHMERE-EVERY-FONT PROBE"""
 
 import os
 import pathlib
@@ -21,6 +25,7 @@ from harness import atspi_read, e2e, fonts
 from harness.xvfb import Xvfb
 
 RATIOS = ("1", "2")
+READOUT_FACE = "DejaVu Sans Condensed"
 
 # Long values in every field, with every box checked: the widest texts.
 LONG_VALUES = {"Time": -2147483648, "Car": "WWWW", "Flags": 0xFFFF, "Gear": 255,
@@ -81,18 +86,21 @@ def pictures(program_path, display, config, ratio):
     taken = {}
     program = e2e.Program(program_path, display,
                           extra_env={"FONTCONFIG_FILE": config, "QT_SCALE_FACTOR": ratio})
+    name = os.path.basename(program_path)  # the application's name on the bus
     try:
         window_id = program.window_id()
-        window = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "Dashmere"), 10) if window_id else None
+        window = e2e.wait_for(lambda: atspi_read.find_window(name, "Dashmere"), 10) if window_id else None
         if window is None:
-            print("     no main window; exit status", program.process.poll(), "; stderr",
+            print(f"     {name}: no main window; exit status", program.process.poll(), "; stderr",
                   repr(program.stderr_text()[-500:]))
             return taken, program.stderr_text()
         taken["main window, template texts"] = settled(window_id, program.env)
         e2e.send(e2e.encode(LONG_VALUES))
         if e2e.wait_for(lambda: atspi_read.labels(window)[:1] == [LONG_TIME], 5):
             taken["main window, long values"] = settled(window_id, program.env)
-        for car in CAR_NAMES:
+        # Which face draws a character does not change with the ratio: the sweep is
+        # taken at ratio 1.
+        for car in CAR_NAMES if ratio == "1" else ():
             e2e.send(e2e.encode({**LONG_VALUES, "Car": car}))
             if e2e.wait_for(lambda: atspi_read.labels(window)[1:2] == [f"Car: {car}"], 5):
                 taken[f"car {ord(car[0]):#x}-{ord(car[-1]):#x}"] = settled(window_id, program.env)
@@ -103,7 +111,7 @@ def pictures(program_path, display, config, ratio):
             taken["system menu"] = settled(menus[0], program.env)
         program.key(window_id, "a")
         about_id = program.window_id("About Dashmere", timeout=5)
-        about = e2e.wait_for(lambda: atspi_read.find_window("dashmere", "About Dashmere"), 5)
+        about = e2e.wait_for(lambda: atspi_read.find_window(name, "About Dashmere"), 5)
         if about_id is not None and about is not None:
             taken["About box"] = settled(about_id, program.env)
             program.key(about_id, "Escape")
@@ -112,7 +120,27 @@ def pictures(program_path, display, config, ratio):
     return taken, program.stderr_text()
 
 
-def compare(what, limited_run, every_run, kept):
+def probe(probe_path, config):
+    """(fonts listed, fonts of the whole configuration, families listed) once the
+    program's entry has limited fontconfig under `config`."""
+    out = subprocess.run([probe_path], env={**os.environ, "FONTCONFIG_FILE": config},
+                         capture_output=True, text=True, timeout=30, check=True).stdout.splitlines()
+    counts = dict(field.split("=") for field in out[0].split())
+    return int(counts["fonts"]), int(counts["of"]), {line[len("family="):] for line in out[1:]}
+
+
+def check_limited(what, probe_path, config, face):
+    """Checks that the program shows the toolkit only a few faces, `face` and the
+    readout's among them; with `face` None, that it leaves every font."""
+    listed, whole, families = probe(probe_path, config)
+    if face is None:
+        e2e.check(listed == whole, f"{what}: every font is left ({listed} of {whole})")
+        return
+    e2e.check(listed < whole and {face, READOUT_FACE} <= families,
+              f"{what}: the toolkit sees {listed} of {whole} fonts: {', '.join(sorted(families))}")
+
+
+def compare(what, limited_run, every_run, expected, kept):
     """Checks that both builds took every picture, drew each alike and said the same."""
     (limited, limited_said), (every, every_said) = limited_run, every_run
     e2e.check(limited_said == every_said,
@@ -120,8 +148,8 @@ def compare(what, limited_run, every_run, kept):
               f"{every_said[-300:]!r})")
     names = sorted(set(limited) | set(every))
     missing = [name for name in names if limited.get(name) is None or every.get(name) is None]
-    e2e.check(not missing and len(names) == 4 + len(CAR_NAMES),
-              f"{what}: both builds take all {4 + len(CAR_NAMES)} pictures "
+    e2e.check(not missing and len(names) == expected,
+              f"{what}: both builds take all {expected} pictures "
               f"({', '.join(missing) or 'none missing'})")
     differing = [name for name in names if name not in missing and limited[name] != every[name]]
     for name in differing:
@@ -132,7 +160,7 @@ def compare(what, limited_run, every_run, kept):
                              f"({', '.join(differing) or 'all alike'})")
 
 
-def main(program_path, every_font_path):
+def main(program_path, every_font_path, probe_path):
     e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
     if e2e.failures:
         return e2e.summary()
@@ -147,21 +175,24 @@ def main(program_path, every_font_path):
                                     capture_output=True, text=True, timeout=30).stdout
             if e2e.check(chosen == face, f"{face} is installed and the default sans-serif "
                                          f"(fontconfig gives {chosen!r})"):
-                runs += [(f"{face}, ratio {ratio}", config, ratio) for ratio in RATIOS]
+                runs += [(f"{face}, ratio {ratio}", config, ratio, face) for ratio in RATIOS]
         rendering = pathlib.Path(folder) / "rendering.conf"
         rendering.write_text(RENDERING_RULES.format(
             base=fonts.default_sans_config("DejaVu Sans", directory=folder)), encoding="utf-8")
-        runs += [(f"no hinting, subpixel order, ratio {ratio}", str(rendering), ratio) for ratio in RATIOS]
+        runs += [(f"no hinting, subpixel order, ratio {ratio}", str(rendering), ratio, "DejaVu Sans")
+                 for ratio in RATIOS]
         # A broken configuration, or none where one is named: fontconfig complains
         # and falls back on its own defaults, as the toolkit always saw it do.
         garbage = pathlib.Path(folder) / "garbage.conf"
         garbage.write_bytes(b"<fontconfig><match><edit name=\"family\">\x00\xff not XML")
-        runs += [("a broken configuration", str(garbage), "1"),
-                 ("a missing configuration", str(pathlib.Path(folder) / "missing.conf"), "1")]
-        for what, config, ratio in runs:
+        runs += [("a broken configuration", str(garbage), "1", None),
+                 ("a missing configuration", str(pathlib.Path(folder) / "missing.conf"), "1", None)]
+        for what, config, ratio, face in runs:
+            if ratio == "1":
+                check_limited(what, probe_path, config, face)
             limited = pictures(program_path, x.display, config, ratio)
             every = pictures(every_font_path, x.display, config, ratio)
-            compare(what, limited, every, kept)
+            compare(what, limited, every, 4 + (len(CAR_NAMES) if ratio == "1" else 0), kept)
     if any(kept.iterdir()):
         print(f"\ndiffering pictures kept in {kept}")
     else:
@@ -170,4 +201,4 @@ def main(program_path, every_font_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3]))
