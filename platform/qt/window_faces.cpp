@@ -49,9 +49,15 @@ constexpr FaceRequest kRequests[] = {{kDesktopSansFamily, "sans-serif"},
                                      {kDesktopSansFamily, nullptr},
                                      {kStaticTextFamily, "sans-serif"}};
 
-// The characters the window's texts can hold: captions and menus are ASCII, a car's
-// name is any byte as the character of the same code, and an elided text ends in an
-// ellipsis.
+// Each font the toolkit lists costs it about 0.1 M instructions before the first
+// picture, and finding the window's faces about 6 M (bench/program/run-startup): with
+// fewer fonts than this, the toolkit is left to list them all.
+constexpr int kFewestFontsWorthLimiting = 100;
+
+// The characters of the window's texts that a face draws: captions and menus are
+// ASCII, a car's name holds any Latin-1 character, and an elided text ends in an
+// ellipsis. Control characters in a car's name are left out: the readout draws its
+// texts from its one face, with no fallback.
 std::vector<FcChar32> WindowCharacters() {
     std::vector<FcChar32> characters;
     for (FcChar32 c = 0x20; c <= 0xFF; ++c) {
@@ -410,6 +416,9 @@ Config WindowFacesConfig() {
     if (installed == nullptr || installed->nfont == 0 ||
         FcConfigGetFonts(config.get(), FcSetApplication) != nullptr) {
         return nullptr;
+    }
+    if (installed->nfont < kFewestFontsWorthLimiting) {
+        return config;  // as the toolkit would have it
     }
     const std::vector<FcChar32> characters = WindowCharacters();
     FamilyList families;
