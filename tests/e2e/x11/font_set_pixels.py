@@ -4,7 +4,8 @@ installed font draws: the main window with long values, with a car named by ever
 Latin-1 character from 0xA0 to 0xFF four at a time (at ratio 1), the system menu and the About
 box, with each common desktop face the default sans-serif (harness/fonts.py), at
 device pixel ratios 1 and 2, and under a configuration of the user's own that
-switches hinting off, sets a subpixel order and matches on family and size; and
+switches hinting off, sets a subpixel order and matches on family and size, and
+under one that hides the readout's face; and
 that both start alike, saying the same, with a broken or missing configuration. One
 process for each face, ratio and build takes all its pictures. Where pictures
 differ, both are kept in the folder the summary names.
@@ -131,12 +132,14 @@ def probe(probe_path, config):
 
 def check_limited(what, probe_path, config, face):
     """Checks that the program shows the toolkit only a few faces, `face` and the
-    readout's among them; with `face` None, that it leaves every font."""
+    readout's among them unless the configuration hides the readout's; with `face`
+    None, that it leaves every font."""
     listed, whole, families = probe(probe_path, config)
     if face is None:
         e2e.check(listed == whole, f"{what}: every font is left ({listed} of {whole})")
         return
-    e2e.check(listed < whole and {face, READOUT_FACE} <= families,
+    readout_hidden = config.endswith("-hiding.conf")
+    e2e.check(listed < whole and face in families and (READOUT_FACE in families) != readout_hidden,
               f"{what}: the toolkit sees {listed} of {whole} fonts: {', '.join(sorted(families))}")
 
 
@@ -176,6 +179,10 @@ def main(program_path, every_font_path, probe_path):
             if e2e.check(chosen == face, f"{face} is installed and the default sans-serif "
                                          f"(fontconfig gives {chosen!r})"):
                 runs += [(f"{face}, ratio {ratio}", config, ratio, face) for ratio in RATIOS]
+        # The user's own rules hide the readout's face: the faces kept must not bring
+        # it back, and the fallback for it is kept instead.
+        hiding = fonts.default_sans_config("Noto Sans", hidden_families=(READOUT_FACE,), directory=folder)
+        runs += [(f"Noto Sans, {READOUT_FACE} hidden, ratio 1", hiding, "1", "Noto Sans")]
         rendering = pathlib.Path(folder) / "rendering.conf"
         rendering.write_text(RENDERING_RULES.format(
             base=fonts.default_sans_config("DejaVu Sans", directory=folder)), encoding="utf-8")
