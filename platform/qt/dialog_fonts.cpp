@@ -35,8 +35,8 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
 DialogFonts ResolveDialogFonts(std::u16string_view family, int pointSize,
                                StaticTextPointSize staticTextSize) {
     const QString requested = ToQString(family);
-    QFont dialog =
-        IsShellDialogFont(requested) ? QFont(QStringLiteral("Sans Serif")) : QFont(requested);
+    QFont dialog = IsShellDialogFont(requested) ? QFont(QString::fromLatin1(kDesktopSansFamily))
+                                                : QFont(requested);
     dialog.setStyleHint(QFont::SansSerif);
     dialog.setPointSize(pointSize);
 

@@ -14,6 +14,11 @@ struct DialogFonts {
     DialogBaseUnits units;
 };
 
+// The family the toolkit's fontconfig layer resolves to the desktop's sans-serif:
+// the shell dialog font's, and the toolkit's own default under a desktop whose
+// theme names no font.
+inline constexpr char kDesktopSansFamily[] = "Sans Serif";
+
 // The face static texts are drawn in, narrower than the dialog's.
 inline constexpr char kStaticTextFamily[] = "DejaVu Sans Condensed";
 

@@ -12,6 +12,7 @@
 #include "platform/qt/held_back_stderr.h"
 #include "platform/qt/platform_plugin_problem.h"
 #include "platform/qt/startup_failure.h"
+#include "platform/qt/window_faces.h"
 
 namespace {
 
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_IM_MODULE")) {
         qputenv("QT_IM_MODULE", "none");
     }
+
+#ifndef DASHMERE_EVERY_FONT
+    // The toolkit reads every installed font before its first picture; it is shown
+    // only the few the window draws with (measured with bench/program/run-startup).
+    LimitFontsToWindowFaces();
+#endif
 
     // The program takes no command line: the toolkit hears only the program's name,
     // so that none of its own options (-style, -reverse, -platform ...) applies.
