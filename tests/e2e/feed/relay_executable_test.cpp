@@ -102,14 +102,16 @@ TEST(RelayExecutable, PassesEveryDatagramOfASixtyASecondSenderInOrderByteForByte
     Relay relay(port, {"--port", window.Port()});
     ASSERT_TRUE(relay.Ready());
 
-    // 60 a second on average, in pairs 5 ms apart, as a sender with jitter sends.
+    // 60 a second on average, in pairs 5 ms apart, as a sender with jitter sends. A
+    // sender held up by a loaded machine goes on from where it is, as a simulator's
+    // frames do, rather than sending what it owes in one burst.
     UdpSender sender;
     constexpr int kCount = 120;
     auto due = std::chrono::steady_clock::now();
     for (int i = 0; i < kCount; ++i) {
         std::this_thread::sleep_until(due);
         ASSERT_TRUE(sender.SendTo(port, Datagram(kGaugePacketSize, i)));
-        due += i % 2 == 0 ? 5ms : 28333us;
+        due = std::max(due, std::chrono::steady_clock::now()) + (i % 2 == 0 ? 5ms : 28333us);
     }
     for (int i = 0; i < kCount; ++i) {
         const auto received = window.Receive(kPatience);
