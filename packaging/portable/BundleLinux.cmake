@@ -1,7 +1,9 @@
 # Lays out the portable build in BUNDLE_DIR and packs it into TARBALL:
 #
-#   dashmere, dashmere-feed, ...   the programs, stripped, RUNPATH $ORIGIN/lib
-#   qt.conf                        points the toolkit at plugins/
+#   dashmere-feed, ...             the programs, stripped, RUNPATH $ORIGIN/lib
+#   libexec/dashmere               a program of LAUNCHED, RUNPATH $ORIGIN/../lib,
+#                                  started by a launcher beside the others (FILES)
+#   libexec/qt.conf                points the toolkit at plugins/
 #   lib/                           every library they need that the system lacks
 #   plugins/<kind>/                the xcb and Wayland platform plugins and theirs
 #   install-desktop-entry          adds (--remove: removes) the menu entry and icon
@@ -10,13 +12,13 @@
 # A library is taken from the system, not bundled, when its soname matches a
 # pattern of SYSTEM_LIBRARIES; its own dependencies are then the system's too.
 #
-# cmake -DBUNDLE_DIR=... -DTARBALL=... -DPROGRAMS=a;b -DQT_PLUGINS_DIR=...
+# cmake -DBUNDLE_DIR=... -DTARBALL=... -DPROGRAMS=a;b -DLAUNCHED=a -DQT_PLUGINS_DIR=...
 #       -DPLUGINS=platforms/libqxcb.so;... -DSYSTEM_LIBRARIES=system-libraries.txt
 #       -DFILES=dest=source;... -DSTRIP=... -DPATCHELF=... -DOBJDUMP=... -DTAR=...
 #       -P BundleLinux.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable IN ITEMS BUNDLE_DIR TARBALL PROGRAMS QT_PLUGINS_DIR PLUGINS SYSTEM_LIBRARIES
+foreach(variable IN ITEMS BUNDLE_DIR TARBALL PROGRAMS LAUNCHED QT_PLUGINS_DIR PLUGINS SYSTEM_LIBRARIES
                           FILES STRIP PATCHELF OBJDUMP TAR)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "BundleLinux.cmake: ${variable} is not set")
@@ -75,14 +77,20 @@ function(copy_licenses libraries destination)
 endfunction()
 
 file(REMOVE_RECURSE ${BUNDLE_DIR})
-file(MAKE_DIRECTORY ${BUNDLE_DIR}/lib ${BUNDLE_DIR}/licenses)
+file(MAKE_DIRECTORY ${BUNDLE_DIR}/lib ${BUNDLE_DIR}/libexec ${BUNDLE_DIR}/licenses)
 
 set(bundled_programs)
+set(launched_programs)
 foreach(program IN LISTS PROGRAMS)
     cmake_path(GET program FILENAME name)
-    file(COPY_FILE ${program} ${BUNDLE_DIR}/${name})
-    run(${STRIP} --remove-section=.comment --remove-section=.note ${BUNDLE_DIR}/${name})
-    list(APPEND bundled_programs ${BUNDLE_DIR}/${name})
+    set(bundled ${BUNDLE_DIR}/${name})
+    if(name IN_LIST LAUNCHED)
+        set(bundled ${BUNDLE_DIR}/libexec/${name})
+        list(APPEND launched_programs ${bundled})
+    endif()
+    file(COPY_FILE ${program} ${bundled})
+    run(${STRIP} --remove-section=.comment --remove-section=.note ${bundled})
+    list(APPEND bundled_programs ${bundled})
 endforeach()
 
 set(bundled_plugins)
@@ -121,7 +129,11 @@ copy_licenses("${libraries}" ${BUNDLE_DIR}/licenses)
 # Every file finds the bundled libraries from where it lies, wherever the folder
 # is unpacked; the system's own are found as usual after them.
 foreach(program IN LISTS bundled_programs)
-    run(${PATCHELF} --set-rpath [[$ORIGIN/lib]] ${program})
+    if(program IN_LIST launched_programs)
+        run(${PATCHELF} --set-rpath [[$ORIGIN/../lib]] ${program})
+    else()
+        run(${PATCHELF} --set-rpath [[$ORIGIN/lib]] ${program})
+    endif()
 endforeach()
 file(GLOB bundled_libraries ${BUNDLE_DIR}/lib/*)
 foreach(library IN LISTS bundled_libraries)

@@ -25,7 +25,8 @@ QtMessageHandler g_toolkitHandler = nullptr;
 
 DisplaySettings DisplaysFromEnvironment() {
     return {qEnvironmentVariable("DISPLAY").toStdString(),
-            qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()};
+            qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+            qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()};
 }
 
 // Plugin debugging and logging rules are how the toolkit's messages are asked for.

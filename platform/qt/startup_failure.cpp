@@ -101,6 +101,14 @@ std::string StartupFailureReason(std::span<const ToolkitMessage> messages,
         if (!named.empty()) {
             return "cannot connect to " + named;
         }
+        // The X11 plugin was not tried, so the platform asked for left it out.
+        if (waylandRefused && !unreachableX11.has_value() && !displays.x11.empty()) {
+            const std::string asked =
+                displays.platform.empty() ? "" : " (QT_QPA_PLATFORM=" + displays.platform + ")";
+            return "Wayland was asked for" + asked +
+                   ", but no Wayland compositor answers; for the X11 display " + displays.x11 +
+                   ", unset QT_QPA_PLATFORM";
+        }
         return "no X11 or Wayland display is available";
     }
 

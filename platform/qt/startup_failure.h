@@ -8,10 +8,11 @@
 #include <vector>
 
 // The displays the program was pointed at: the values of DISPLAY and
-// WAYLAND_DISPLAY, empty where unset.
+// WAYLAND_DISPLAY, and the platform asked for (QT_QPA_PLATFORM), empty where unset.
 struct DisplaySettings {
     std::string x11;
     std::string wayland;
+    std::string platform;
 };
 
 // One message of the toolkit's: its logging category ("qt.qpa.xcb", or "default")
@@ -35,7 +36,8 @@ using PluginLoadInquiry = std::function<std::optional<PluginLoadProblem>(std::st
 // Why the toolkit could not start, in one line for the user, from what it said
 // while it tried (its messages in order, the fatal one last): a platform plugin
 // that did not load and why (as `inquire` finds out), no display at all, a display
-// that is named but cannot be reached, or else the toolkit's own reason.
+// that is named but cannot be reached, Wayland asked for where only an X11 display
+// is named, or else the toolkit's own reason.
 std::string StartupFailureReason(std::span<const ToolkitMessage> messages,
                                  const DisplaySettings& displays,
                                  const PluginLoadInquiry& inquire = {});

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,9 +126,11 @@ RunningProgram::Result RunningProgram::Finish(std::chrono::milliseconds timeout)
     // Both outputs closed means the program is ending; it has until the deadline.
     while (m_pid > 0) {
         int status = 0;
-        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        rusage usage{};
+        const pid_t done = wait4(m_pid, &status, WNOHANG, &usage);
         if (done == m_pid) {
             m_pid = -1;
+            result.peakResidentKiB = usage.ru_maxrss;
             if (WIFEXITED(status)) {
                 result.exitCode = WEXITSTATUS(status);
             }

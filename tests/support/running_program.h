@@ -17,6 +17,7 @@ public:
         bool timedOut = false;
         std::string out;
         std::string err;
+        long peakResidentKiB = 0;  // the program's largest resident set, once reaped
     };
 
     RunningProgram(const std::string& program, const std::vector<std::string>& arguments);

@@ -11,8 +11,11 @@
       once (two interfaces in one file). The traffic holds datagrams to port 40000
       and, among other packets, DNS-like queries and 92-byte datagrams to other
       ports. `dashmere-feed --replay` sends exactly the UDP datagrams over IPv4 to
-      port 40000 that tcpdump itself lists, in order, and counts the others by
-      reason; with `--capture-port 40001` exactly those to port 40001. The
+      port 40000 that tcpdump itself lists, in the file's order, and counts the
+      others by reason; with `--capture-port 40001` exactly those to port 40001.
+      The file holds what was sent in the order it was sent on each interface;
+      between two interfaces dumpcap writes packets in the order it reads them.
+      The
       reader's own listing of each capture (LIST_CAPTURE) gives the time stamps,
       addresses, ports and lengths that tshark gives.
 
@@ -116,17 +119,25 @@ class Traffic:
     def __init__(self):
         self.sent = []  # every UDP payload over IPv4, in order
         self.ports = []  # the port each went to
+        self.devices = []  # the device each is captured on
+
+    def add(self, data, port, destination):
+        self.sent.append(data)
+        self.ports.append(port)
+        # What leaves dm0 for 10.77.0.2 arrives at its peer dm1.
+        self.devices.append("lo" if destination.startswith("127.") else "dm1")
 
     def udp(self, destination, size, port=40000):
         data = payload(len(self.sent), size)
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
             sender.sendto(data, (destination, port))
-        self.sent.append(data)
-        self.ports.append(port)
+        self.add(data, port, destination)
 
-    def to_port(self, port):
-        """The payloads sent to UDP port `port` over IPv4, in order."""
-        return [data for data, to in zip(self.sent, self.ports) if to == port]
+    def to_port(self, port, device=None):
+        """The payloads sent to UDP port `port` over IPv4 (captured on `device`, or
+        on any), in order."""
+        return [data for data, to, on in zip(self.sent, self.ports, self.devices)
+                if to == port and device in (None, on)]
 
     def others(self, destination):
         """A DNS-like query to port 53 and a 92-byte datagram to port 40001: UDP over
@@ -135,8 +146,7 @@ class Traffic:
             b"\x07example\x03com\x00" + struct.pack("!HH", 1, 1)
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
             sender.sendto(query, (destination, 53))
-        self.sent.append(query)
-        self.ports.append(53)
+        self.add(query, 53, destination)
         self.udp(destination, 92, 40001)
 
     @staticmethod
@@ -166,8 +176,7 @@ class Traffic:
             raw.bind((device, 0))
             raw.send(tagged)
             raw.send(arp)
-        self.sent.append(data)
-        self.ports.append(40000)
+        self.add(data, 40000, "10.77.5.2")
 
 
 def tcpdump_listing(tcpdump, path):
@@ -302,6 +311,16 @@ def tshark_listing(tshark, path):
     return read.stdout.splitlines()
 
 
+def tshark_payloads(tshark, path, port):
+    """The payloads of the UDP datagrams over IPv4 to `port` that the file holds, in
+    its order."""
+    command = [tshark, "-r", path, "-Y", f"ip && !icmp && udp.dstport == {port}", "-T",
+               "fields", "-e", "udp.payload"]
+    read = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    check(read.returncode == 0, f"tshark -r reads {path} {read.stderr.strip()!r}")
+    return [bytes.fromhex(line.replace(":", "")) for line in read.stdout.splitlines()]
+
+
 def replay(feed, lister):
     if os.environ.get(NAMESPACE_MARK) != "1":
         if subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode != 0:
@@ -368,10 +387,20 @@ def replay(feed, lister):
             for port in (40000, 40001):
                 options = [] if port == 40000 else ["--capture-port", str(port)]
                 received, stderr = replayed(feed, path, *options)
-                expected = traffic.to_port(port)
-                check(received == expected,
-                      f"{name}, port {port}: replays what was sent: {[len(r) for r in received]} "
-                      f"bytes, sent {[len(s) for s in expected]}")
+                held = tshark_payloads(tshark, path, port)
+                check(received == held,
+                      f"{name}, port {port}: replays what the file holds, in its order: "
+                      f"{[len(r) for r in received]} bytes, held {[len(h) for h in held]}")
+                for device in sorted(set(traffic.devices)):
+                    sent = traffic.to_port(port, device)
+                    on_device = [data for data in held if data in sent]
+                    check(on_device == sent,
+                          f"{name}, port {port}: the file holds what was sent on {device}, "
+                          f"in order: {[len(h) for h in on_device]} bytes, sent "
+                          f"{[len(s) for s in sent]}")
+                check(len(held) == len(traffic.to_port(port)),
+                      f"{name}, port {port}: the file holds {len(held)} datagrams, "
+                      f"sent {len(traffic.to_port(port))}")
                 to_port = [entry for entry in listed if int(entry[3]) == port]
                 check([int(entry[4]) for entry in to_port] == [len(r) for r in received],
                       f"{name}, port {port}: the replayed lengths are tcpdump's {to_port}")

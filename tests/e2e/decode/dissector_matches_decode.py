@@ -6,9 +6,14 @@
 On a capture of known datagrams (8-bit car names, every mark, non-finite reals):
 the decoder's JSON Lines and CSV hold the values the datagrams were built from,
 converted as the window converts them; `tshark -T fields -e dashmere.…` gives the
-same values field for field; a 96-byte datagram carries the dissector's note about
-the appended identifier, a 40-byte one the note about its length; Decode As takes
-another port as --port does. With DISSECTOR, tshark loads that file; without, the
+same values field for field, and the dissector's item texts give them as the CSV
+writes them (the flags in decimal, the reals with the CSV's digits, each mark under
+its column's name); a 96-byte datagram carries the dissector's note about the
+appended identifier, a 40-byte one the note about its length; lengths are those
+sent, not those captured: a 92-byte datagram of which the capture kept 60 bytes is
+marked as cut, and a 200-byte one cut to 92 is not taken for a dashboard datagram;
+one over IPv6 is marked as one the window never hears; Decode As takes another port
+as --port does. With DISSECTOR, tshark loads that file; without, the
 dissector must be the one installed, which tshark finds with no option.
 """
 
@@ -23,6 +28,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import known_datagrams as known  # noqa: E402
@@ -36,6 +42,7 @@ NOBODY = 65534  # the user and group tshark runs as when the test runs as root
 def check(condition, message):
     if not condition:
         failures.append(message)
+    return condition
 
 
 def f32(value):
@@ -116,26 +123,109 @@ def as_user(command):
     return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + command
 
 
-def tshark_rows(tshark, dissector, capture, extra=()):
-    fields = ["frame.len", "dashmere.time_ms", "dashmere.car", "dashmere.flags", "dashmere.gear"]
-    fields += ["dashmere." + column for column, _, _ in REALS]
-    fields += ["dashmere.flags." + name for _, name, _ in MARKS]
-    fields += ["_ws.expert.message"]
-    command = [tshark, "-n", "-r", capture, "-T", "fields", "-E", "separator=/t", "-E", "occurrence=a"]
+def run_tshark(tshark, dissector, capture, arguments):
+    command = [tshark, "-n", "-r", capture] + list(arguments)
     if dissector:
         command += ["-X", "lua_script:" + dissector]
-    command += list(extra)
-    for field in fields:
-        command += ["-e", field]
     # No personal preferences or plugins: only what the system has, and the script.
     home = os.path.join(os.path.dirname(capture), "home")
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
     done = run(as_user(command), env=environment)
     check(done.returncode == 0, "tshark failed: %s" % done.stderr.decode(errors="replace"))
+    return done.stdout
+
+
+def tshark_rows(tshark, dissector, capture, extra=()):
+    fields = ["frame.len", "dashmere.time_ms", "dashmere.car", "dashmere.flags", "dashmere.gear"]
+    fields += ["dashmere." + column for column, _, _ in REALS]
+    fields += ["dashmere.flags." + name for _, name, _ in MARKS]
+    fields += ["_ws.expert.message"]
+    arguments = ["-T", "fields", "-E", "separator=/t", "-E", "occurrence=a"] + list(extra)
+    for field in fields:
+        arguments += ["-e", field]
     rows = []
-    for line in done.stdout.decode("utf-8").splitlines():
+    for line in run_tshark(tshark, dissector, capture, arguments).decode("utf-8").splitlines():
         rows.append(dict(zip(fields, line.split("\t"))))
     return rows
+
+
+def tshark_items(tshark, dissector, capture):
+    """The dissector's item texts, packet by packet: {field name: text}, from tshark's
+    PDML."""
+    packets = []
+    pdml = run_tshark(tshark, dissector, capture, ["-T", "pdml"])
+    try:
+        root = ElementTree.fromstring(pdml)
+    except ElementTree.ParseError as error:
+        check(False, "tshark's PDML does not parse: %s" % error)
+        return packets
+    for packet in root.iter("packet"):
+        packets.append({field.get("name"): field.get("showname", "") for field in packet.iter("field")
+                        if field.get("name", "").startswith("dashmere.")})
+    return packets
+
+
+def mark_field(column):
+    """The dissector's field of a mark's CSV column: "Pit limiter" is pit_limiter."""
+    return "dashmere.flags." + column.lower().replace(" ", "_")
+
+
+def compare_item_texts(items, csv_rows, mark_columns):
+    """Each value's item text ends in the CSV's very text: the flags in decimal, the
+    reals with the CSV's digits; each mark is shown under its column's name."""
+    check(len(items) >= len(csv_rows), "tshark's PDML has %d packets" % len(items))
+    for number, (shown, row) in enumerate(zip(items, csv_rows)):
+        for column in ["flags"] + [column for column, _, _ in REALS]:
+            text = shown.get("dashmere." + column, "")
+            check(text.rpartition(": ")[2] == row[column],
+                  "tshark row %d: the item %r does not end in the CSV's %s %r"
+                  % (number, text, column, row[column]))
+        for column in mark_columns:
+            text = shown.get(mark_field(column), "")
+            expected = "%s: %s" % (column, "True" if row[column] == "1" else "False")
+            check(text.partition(" = ")[2] == expected,
+                  "tshark row %d: the mark %s is shown as %r, not %r under %s"
+                  % (number, column, text, expected, mark_field(column)))
+
+
+# Reals where fixed and scientific notation meet, and integers too wide for the
+# shortest digits: time_ms, car, flags, gear, then the nine reals as sent.
+DIGITS = [
+    (1, b"DIG\0", 1, 1, 123456789.0, 1e-4, 0.001, 1e16, 1234567.0, 1.5e-5, 1e-3, 2.0 ** -20, 0.1),
+    (2, b"DIG\0", 2, 2, 1e7, 99999999.0, 123456789.0, 16777217.0, 3.4028235e38, -1.17549435e-38,
+     1e-45, 0.5, 1 / 3),
+]
+
+
+def check_digits(tshark, decode, dissector, folder):
+    """Where fixed and scientific notation meet, the item texts still hold the CSV's."""
+    capture = os.path.join(folder, "digits.pcap")
+    known.write_payloads(capture, [known.datagram(fields) for fields in DIGITS])
+    done = run([decode, capture])
+    check(done.returncode == 0, "dashmere-decode of the digits: exit %d" % done.returncode)
+    reader = csv.DictReader(io.StringIO(done.stdout.decode("utf-8"), newline=""))
+    rows = list(reader)
+    check(len(rows) == len(DIGITS), "dashmere-decode gives %d rows of the digits" % len(rows))
+    columns = reader.fieldnames[reader.fieldnames.index("clutch_percent") + 1:]
+    compare_item_texts(tshark_items(tshark, dissector, capture), rows, columns)
+
+
+def check_odd_lengths(tshark, dissector, folder):
+    """Lengths as sent, cut datagrams marked, IPv6 noted (known.write_odd_capture)."""
+    capture = os.path.join(folder, "odd.pcap")
+    known.write_odd_capture(capture)
+    shown = tshark_rows(tshark, dissector, capture)
+    if not check(len(shown) == 3, "tshark lists %d packets of the odd capture" % len(shown)):
+        return
+    ipv6, cut, long_cut = (row["_ws.expert.message"] for row in shown)
+    check("Over IPv6" in ipv6 and "never hears it" in ipv6 and shown[0]["dashmere.time_ms"] == "0",
+          "the datagram over IPv6 is not shown with its note: %r" % shown[0])
+    check("Cut short" in cut and "60 of the datagram's 92 bytes" in cut
+          and "Not a 92-byte" not in cut and shown[1]["dashmere.time_ms"] == "",
+          "the 92-byte datagram cut to 60 bytes is not marked as cut: %r" % shown[1])
+    check("Not a 92-byte datagram (200 bytes)" in long_cut
+          and "92 of the datagram's 200 bytes" in long_cut and shown[2]["dashmere.time_ms"] == "",
+          "the 200-byte datagram cut to 92 bytes is taken for a dashboard datagram: %r" % shown[2])
 
 
 def tshark_value(row, column):
@@ -200,7 +290,11 @@ def main():
     check(done.returncode == 0, "dashmere-decode: exit %d" % done.returncode)
     text = done.stdout.decode("utf-8")
     check(text.count("\r\n") == len(expected) + 1, "CSV lines do not end with CRLF")
-    check_rows(list(csv.DictReader(io.StringIO(text, newline=""))), expected, "CSV")
+    csv_reader = csv.DictReader(io.StringIO(text, newline=""))
+    csv_rows = list(csv_reader)
+    check_rows(csv_rows, expected, "CSV")
+    mark_columns = csv_reader.fieldnames[csv_reader.fieldnames.index("clutch_percent") + 1:]
+    check(mark_columns == [caption for caption, _, _ in MARKS], "the CSV's mark columns %r" % mark_columns)
 
     shown = tshark_rows(tshark, dissector, capture)
     check(len(shown) == len(known.KNOWN) + 4, "tshark lists %d packets" % len(shown))
@@ -220,6 +314,10 @@ def main():
         check(shown[-1]["dashmere.time_ms"] == "", "a datagram from port 40000 is dissected")
         known_rows = [row for row in shown if row["dashmere.time_ms"]]
         check(all(row["_ws.expert.message"] == "" for row in known_rows), "a note on a 92-byte datagram")
+
+    compare_item_texts(tshark_items(tshark, dissector, capture), csv_rows, mark_columns)
+    check_odd_lengths(tshark, dissector, folder)
+    check_digits(tshark, decode, dissector, folder)
 
     # Another port: Decode As in tshark, --port in the decoder.
     done = run([decode, "--format", "jsonl", "--port", str(known.OTHER_PORT), capture])

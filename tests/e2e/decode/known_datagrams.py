@@ -116,3 +116,28 @@ def write_block_capture(path, stamps, payload=None, resolution=None, offset=None
         for stamp in stamps:
             out.write(_block(6, struct.pack("<IIIII", 0, stamp >> 32, stamp & 0xFFFFFFFF,
                                             len(packet), len(packet)) + packet))
+
+
+def _ipv6_udp(payload, destination_port):
+    source = bytes.fromhex("fd000000000000000000000000000021")
+    destination = bytes(15) + b"\x01"  # ::1
+    udp = struct.pack("!HHHH", SENDER_PORT, destination_port, 8 + len(payload), 0) + payload
+    pseudo = source + destination + struct.pack("!IxxxB", len(udp), 17)
+    udp = udp[:6] + struct.pack("!H", _checksum(pseudo + udp) or 0xFFFF) + udp[8:]
+    return struct.pack("!IHBB", 6 << 28, len(udp), 17, 64) + source + destination + udp
+
+
+def write_odd_capture(path):
+    """What a window listening on IPv4 would not take as it stands, to PORT: a known
+    datagram over IPv6, a known one of which the capture kept 60 of its 92 bytes,
+    and a 200-byte one of which it kept 92. Classic pcap, raw IP (v4 and v6)."""
+    kept = 28 + 60  # the IPv4 and UDP headers, then the payload's first bytes
+    packets = [(_ipv6_udp(datagram(KNOWN[0]), PORT), None),
+               (_ipv4_udp(datagram(KNOWN[1]), PORT), kept),
+               (_ipv4_udp(datagram(KNOWN[2]) + bytes(108), PORT), 28 + 92)]
+    with open(path, "wb") as out:
+        out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 101))
+        for index, (packet, snapped) in enumerate(packets):
+            captured = packet[:snapped] if snapped else packet
+            out.write(struct.pack("<IIII", START, index * 10_000, len(captured), len(packet)))
+            out.write(captured)

@@ -15,7 +15,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +124,8 @@ protected:
         }
         return writer;
     }
+
+    long PeakWhileStreaming(int mebibytes);
 
     LoopbackReceiver m_receiver;
 };
@@ -318,12 +319,12 @@ TEST_F(ReplayExecutable, ShortensALongGapAndSaysSo) {
     EXPECT_EQ(Received(), payloads);
 }
 
-// A capture streamed through a pipe: 100 MiB of datagrams to another port, then
-// one to the port. The program reads it as it comes, so its memory stays a small
-// part of the file's size.
-TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
+// A capture streamed through a pipe: MiB mebibytes of datagrams to another port,
+// then one to the port. The program reads it as it comes: its peak memory is what
+// it keeps, and does not grow with the file. Returns that peak in KiB.
+long ReplayExecutable::PeakWhileStreaming(int mebibytes) {
     const std::string fifo = ScratchPath("stream");
-    ASSERT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
+    EXPECT_TRUE(MakeFifo(fifo)) << std::strerror(errno);
     const Bytes last = PayloadOf(92, 7);
     const Bytes header = Capture().bytes();
     Capture one;
@@ -334,14 +335,17 @@ TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
     final.Add(last, 0ms);
     const Bytes taken(final.bytes().begin() + static_cast<std::ptrdiff_t>(header.size()),
                       final.bytes().end());
-    constexpr int kSkippedRecords = 100 * 1024 * 1024 / 60'000;
+    const int skippedRecords = mebibytes * 1024 * 1024 / 60'000;
 
     RunningProgram feed(DASHMERE_FEED_EXECUTABLE,
                         {"--replay", fifo, "--speed", "1000", "--port", m_receiver.Port()});
-    ASSERT_TRUE(feed.Started());
+    EXPECT_TRUE(feed.Started());
     const int writer = WriterOnceOpenedForReading(fifo);
-    ASSERT_GE(writer, 0) << std::strerror(errno);
-    ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+    EXPECT_GE(writer, 0) << std::strerror(errno);
+    if (writer < 0) {
+        return 0;
+    }
+    EXPECT_EQ(::fcntl(writer, F_SETFL, 0), 0);
     const auto put = [writer](const Bytes& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -356,7 +360,7 @@ TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
     // A reader that has gone makes a write fail instead of ending the test.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     bool written = put(header);
-    for (int i = 0; written && i < kSkippedRecords; ++i) {
+    for (int i = 0; written && i < skippedRecords; ++i) {
         written = put(skipped);
     }
     written = written && put(taken);
@@ -366,18 +370,26 @@ TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
 
     const auto result = feed.Finish(kRunTimeout);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err,
-              "dashmere-feed: " + fifo + ": skipped " + std::to_string(kSkippedRecords) +
-                  " packets: " + std::to_string(kSkippedRecords) + " to other ports than 40000\n");
+    EXPECT_EQ(result.err, "dashmere-feed: " + fifo + ": skipped " + std::to_string(skippedRecords) +
+                              " packets: " + std::to_string(skippedRecords) +
+                              " to other ports than 40000\n");
     EXPECT_EQ(Received(), std::vector<Bytes>{last});
-
-    // The largest of the children this test program has reaped, in KiB.
-    rusage usage{};
-    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-    std::printf("largest child's resident memory: %ld KiB, after streaming %d MiB\n",
-                usage.ru_maxrss, 100);
-    EXPECT_LT(usage.ru_maxrss, 24 * 1024);
     ::unlink(fifo.c_str());
+    std::printf("peak resident memory after streaming %d MiB: %ld KiB\n", mebibytes,
+                result.peakResidentKiB);
+    return result.peakResidentKiB;
+}
+
+// Sixteen times the capture, the same peak within a margin: what the program holds
+// is a record or two, not the file. (How large that peak is depends on the build
+// and the machine; bench/run-replay gives the figure.)
+TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
+    constexpr long kMarginKiB = 2 * 1024;
+    const long small = PeakWhileStreaming(8);
+    const long large = PeakWhileStreaming(128);
+    ASSERT_GT(small, 0);
+    EXPECT_LT(large, small + kMarginKiB)
+        << "after 8 MiB: " << small << " KiB, after 128 MiB: " << large << " KiB";
 }
 
 // Endless packets that are not taken, through a pipe that never ends: an

@@ -76,4 +76,26 @@ check "the icon folder it made beside one that was there goes" \
     run_case hicolor ".local/share/icons/hicolor/48x48" 1 "" "" \
     ".local .local/share .local/share/icons .local/share/icons/hicolor .local/share/icons/hicolor/48x48"
 
+# --remove with nothing installed, in a new home and after a removal: it says so,
+# exits 0 and makes nothing.
+says_nothing_to_remove() {
+    local home out
+    home=$(mktemp -d "$work/nothing.XXXXXX")
+    if (($1)); then
+        env -u XDG_DATA_HOME HOME="$home" "$bundle/install-desktop-entry" >/dev/null 2>&1 &&
+            env -u XDG_DATA_HOME HOME="$home" "$bundle/install-desktop-entry" --remove \
+                >/dev/null 2>&1 || return 1
+    fi
+    out=$(env -u XDG_DATA_HOME HOME="$home" "$bundle/install-desktop-entry" --remove 2>&1) ||
+        return 1
+    local expected="install-desktop-entry: nothing to remove: Dashmere is not in the menu"
+    expected+=" ($home/.local/share/applications/$app_id.desktop)"
+    [[ $out == "$expected" && -z $(contents "$home") ]] || {
+        echo "     said '$out'; left: $(contents "$home" | tr '\n' ' ')"
+        return 1
+    }
+}
+check "--remove in a new home says there is nothing to remove" says_nothing_to_remove 0
+check "--remove a second time says there is nothing to remove" says_nothing_to_remove 1
+
 summary

@@ -75,6 +75,18 @@ for program in "${programs[@]}"; do
     check "/usr/bin/$program is installed and executable" test -x "/usr/bin/$program"
     check "its manual page is installed" test -f "/usr/share/man/man1/$program.1.gz"
 done
+# Each manual page's SEE ALSO names every other program of the package.
+see_also_names_the_others() {
+    local page=$1 other section
+    section=$(zcat "/usr/share/man/man1/$page.1.gz" | sed -n '/^\.SH SEE ALSO/,/^\.SH/p' | sed 's/\\-/-/g')
+    for other in "${programs[@]}"; do
+        [[ $other == "$page" ]] && continue
+        grep -q "^\.BR $other (1)" <<<"$section" || { echo "     $page: no $other"; return 1; }
+    done
+}
+for program in "${programs[@]}"; do
+    check "man $program: SEE ALSO names the other programs" see_also_names_the_others "$program"
+done
 for file in "$desktop" "$metainfo" /usr/share/icons/hicolor/scalable/apps/$icon.svg \
         /usr/share/doc/dashmere/copyright /usr/share/doc/dashmere/changelog.gz \
         "$ufw_profile" "$firewalld_service"; do

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs inside a clean system that has no toolkit: uses the unpacked portable build
-# in BUNDLE as a user would. The companions answer --help; install-desktop-entry
-# adds the menu entry; the program started from that entry's Exec line maps its
-# window under Xvfb, redraws it when dashmere-feed sends datagrams, and ends with
-# code 0 on Escape; --remove takes the entry out again.
+# in BUNDLE as a user would. The companions answer --help; without two of the
+# system's libraries, ./dashmere names both with this system's line of
+# system-packages.txt; install-desktop-entry adds the menu entry; the program
+# started from that entry's Exec line maps its window under Xvfb, redraws it when
+# dashmere-feed sends datagrams, and ends with code 0 on Escape; --remove takes the
+# entry out again.
 # Usage: portable_run.sh BUNDLE COMPANION...
 set -uo pipefail
 bundle=$1
@@ -32,6 +34,31 @@ unresolved() {
 missing=$(unresolved)
 [[ -z $missing ]] || echo "$missing"
 check "every library the bundle needs is found (ldd)" test -z "$missing"
+
+# Without libraries it takes from the system, the launcher names them all, with the
+# line that installs them here, instead of the loader's error about the first.
+aside=()
+for soname in libEGL.so.1 libfontconfig.so.1; do
+    path=$(ldconfig -p | awk -v name="$soname" '$1 == name { print $NF; exit }')
+    if [[ -n $path ]] && mv "$path" "$path.aside"; then
+        aside+=("$path")
+    fi
+done
+"$bundle/dashmere" >/tmp/without.out 2>/tmp/without.err
+status=$?
+for path in "${aside[@]}"; do
+    mv "$path.aside" "$path"
+done
+apt_line=$(sed -n 's/^Debian, Ubuntu: *\(sudo .*\)/  \1/p' "$bundle/system-packages.txt")
+names_both() {
+    [[ ${#aside[@]} -eq 2 && $status -eq 1 && ! -s /tmp/without.out &&
+        $(cat /tmp/without.err) == "dashmere: cannot start: this system lacks 2 libraries that Dashmere takes from the system: libEGL.so.1, libfontconfig.so.1.
+Install what is missing with the line of $bundle/system-packages.txt for Debian, Ubuntu:
+$apt_line" ]]
+}
+check "without libEGL.so.1 and libfontconfig.so.1 it names both and the Debian line (exit $status)" \
+    names_both
+names_both || cat /tmp/without.err
 
 # A copy that lacks a library its X11 plugin needs says which, in one line.
 lacking=/tmp/portable-lacking

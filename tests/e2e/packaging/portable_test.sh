@@ -63,8 +63,12 @@ is_system_library() {
     done
     return 1
 }
-mapfile -d '' elf_files < <(find "$bundle" -type f \( -name '*.so*' -o -perm -u+x \) \
-    ! -name install-desktop-entry -print0)
+# The ELF files among them: not the scripts (install-desktop-entry, the launcher).
+is_elf() { [[ $(head -c 4 "$1") == $'\x7fELF' ]]; }
+elf_files=()
+while IFS= read -r -d '' file; do
+    is_elf "$file" && elf_files+=("$file")
+done < <(find "$bundle" -type f \( -name '*.so*' -o -perm -u+x \) -print0)
 leaks=()
 for file in "${elf_files[@]}"; do
     while read -r soname; do

@@ -4,7 +4,9 @@ an older version over a newer one do no harm, a newer one replaces an older one,
 uninstalling leaves nothing of Dashmere's behind. The newer version is the same MSI
 built again as 1.1.0.0 (Windows Installer compares the first three fields only).
 dashmere-check.exe, dashmere-decode.exe, dashmere-feed.exe and the Wireshark
-dissector come with the program, in the MSI as in the zip.
+dissector come with the program, in the MSI as in the zip, with a README.txt for the
+user (not the developers' README.md): what is there, how to start, the check, the
+firewall rule.
 
 Usage: python3 wine_installer.py --source DIR --work DIR [--keep]"""
 
@@ -48,6 +50,22 @@ def build(source, build_dir):
     return msi, newer, {"dashmere.exe": program_exe, "dashmere-check.exe": check_exe,
                         "dashmere-decode.exe": decode_exe, "dashmere-feed.exe": feed_exe,
                         "dashmere.lua": dissector}, probe_exe
+
+
+def user_readme_checks(text, built, how):
+    """The README a Windows user gets: in Windows' line ends, naming what the folder
+    holds, how to start, the check and the firewall rule; no build steps."""
+    check(text.count(b"\n") > 10 and text.count(b"\n") == text.count(b"\r\n"),
+          f"{how}: README.txt has Windows' line ends")
+    words = text.decode("utf-8", errors="replace")
+    missing = [name for name in [*built, "LICENSE.txt"] if name not in words]
+    check(not missing, f"{how}: README.txt names what the folder holds (not {missing})")
+    rule = ('netsh advfirewall firewall add rule name="Dashmere" dir=in action=allow '
+            'protocol=UDP localport=40000')
+    check("Start menu" in words and "dashmere-check.exe --seconds" in words and rule in words,
+          f"{how}: README.txt says how to start, how to run the check and the firewall rule")
+    building = [word for word in ("cmake", "apt-get", "ctest", "mingw") if word in words.lower()]
+    check(not building, f"{how}: README.txt is the user's, without build steps ({building})")
 
 
 def registry_keys(prefix, root):
@@ -102,6 +120,10 @@ class Installation:
         licence = self.folder / "LICENSE.txt"
         check(licence.exists() and licence.read_bytes() == (source / "LICENSE").read_bytes(),
               f"{how}: the licence is installed beside it")
+        readme = self.folder / "README.txt"
+        check(readme.exists(), f"{how}: README.txt is installed beside it")
+        if readme.exists():
+            user_readme_checks(readme.read_bytes(), built, how)
         link = self.shortcut()
         target = "Program Files\\Dashmere\\dashmere.exe"
         data = link.read_bytes() if link is not None else b""
@@ -137,8 +159,10 @@ class Installation:
 def zip_checks(archive, built):
     with zipfile.ZipFile(archive) as z:
         names = sorted(n for n in z.namelist() if not n.endswith("/"))
-        check(names == sorted(f"Dashmere/{n}" for n in [*built, "LICENSE.txt", "README.md"]),
+        check(names == sorted(f"Dashmere/{n}" for n in [*built, "LICENSE.txt", "README.txt"]),
               f"the zip holds the programs, the licence and the README: {names}")
+        if "Dashmere/README.txt" in names:
+            user_readme_checks(z.read("Dashmere/README.txt"), built, "the zip")
         for name, built_exe in built.items():
             check(f"Dashmere/{name}" in names and
                   z.read(f"Dashmere/{name}") == built_exe.read_bytes(),

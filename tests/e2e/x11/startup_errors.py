@@ -1,6 +1,7 @@
 """When no window can be opened, the real program says why in one line on stderr
 and exits with code 1: no display at all, a display named but not reachable, a
-platform plugin that needs libraries the system lacks, or the toolkit's own reason
+platform plugin that needs libraries the system lacks, Wayland asked for where no
+compositor answers beside an X11 display, or the toolkit's own reason
 for anything else. Never a crash, a hang or the toolkit's own messages, unless the
 user asks for those (QT_DEBUG_PLUGINS, QT_LOGGING_RULES): then they come too, before
 the line. Usage: /usr/bin/python3 startup_errors.py PATH-TO-DASHMERE QT-PLUGIN-DIR"""
@@ -72,6 +73,10 @@ def main(program, plugin_dir):
          "cannot connect to the Wayland display dashmere-nowhere", None),
         ("QT_QPA_PLATFORM=wayland with nothing set", {"QT_QPA_PLATFORM": "wayland"},
          "no X11 or Wayland display is available", None),
+        ("QT_QPA_PLATFORM=wayland with no compositor beside an X11 display",
+         {"QT_QPA_PLATFORM": "wayland", "DISPLAY": unreachable},
+         "Wayland was asked for (QT_QPA_PLATFORM=wayland), but no Wayland compositor answers; "
+         f"for the X11 display {unreachable}, unset QT_QPA_PLATFORM", None),
         ("an unknown QT_QPA_PLATFORM beside an unreachable display",
          {"QT_QPA_PLATFORM": "no-such-platform", "DISPLAY": unreachable},
          '"no-such-platform"', "display"),

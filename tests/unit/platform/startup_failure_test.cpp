@@ -45,35 +45,48 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{
             "X11DisplayNamedButUnreachable",
             {{"qt.qpa.xcb", "could not connect to display :99"}, kXcbNotLoaded, kNoPluginStarted},
-            {":99", ""},
+            {":99", "", ""},
             "cannot connect to the X11 display :99"},
         ReasonCase{"WaylandDisplayNamedButUnreachable",
                    {{"qt.qpa.wayland", "Failed to create wl_display (No such file or directory)"},
                     {"qt.qpa.xcb", "could not connect to display "},
                     kNoPluginStarted},
-                   {"", "wayland-7"},
+                   {"", "wayland-7", ""},
                    "cannot connect to the Wayland display wayland-7"},
         ReasonCase{"BothNamedAndUnreachable",
                    {{"qt.qpa.wayland", "Failed to create wl_display (No such file or directory)"},
                     {"qt.qpa.xcb", "could not connect to display :3"},
                     kNoPluginStarted},
-                   {":3", "wayland-7"},
+                   {":3", "wayland-7", ""},
                    "cannot connect to the X11 display :3 or the Wayland display wayland-7"},
         ReasonCase{"WaylandAskedForWithNothingSet",
                    {{"qt.qpa.wayland", "Failed to create wl_display (No such file or directory)"},
                     kNoPluginStarted},
                    {},
                    "no X11 or Wayland display is available"},
+        // Only the Wayland plugin was tried: an X11 display would have answered.
+        ReasonCase{"WaylandAskedForBesideAnX11Display",
+                   {{"qt.qpa.wayland", "Failed to create wl_display (No such file or directory)"},
+                    kNoPluginStarted},
+                   {":0", "", "wayland"},
+                   "Wayland was asked for (QT_QPA_PLATFORM=wayland), but no Wayland compositor "
+                   "answers; for the X11 display :0, unset QT_QPA_PLATFORM"},
+        ReasonCase{"WaylandAndX11AskedForBesideAnUnreachableX11Display",
+                   {{"qt.qpa.wayland", "Failed to create wl_display (No such file or directory)"},
+                    {"qt.qpa.xcb", "could not connect to display :5"},
+                    kNoPluginStarted},
+                   {":5", "", "wayland;xcb"},
+                   "cannot connect to the X11 display :5"},
         // Other failures are the toolkit's own to explain, also where a display is set.
         ReasonCase{"UnknownPlatform",
                    {{"default", "QStandardPaths: XDG_RUNTIME_DIR not set"},
                     {"qt.qpa.plugin", "Could not find the Qt platform plugin \"foo\" in \"\""},
                     kNoPluginStarted},
-                   {":0", ""},
+                   {":0", "", ""},
                    "Could not find the Qt platform plugin \"foo\" in \"\""},
         ReasonCase{"OnlyTheFatalMessage",
                    {kNoPluginStarted},
-                   {":0", ""},
+                   {":0", "", ""},
                    "This application failed to start because no Qt platform plugin could be "
                    "initialized. Reinstalling the application may fix this problem."}),
     [](const testing::TestParamInfo<ReasonCase>& tested) {
@@ -95,7 +108,7 @@ TEST_P(PluginLoadFailureTest, NamesWhatThePluginLacks) {
     const PluginCase& c = GetParam();
     std::vector<std::string> asked;
     const std::string reason =
-        StartupFailureReason(c.messages, {":0", ""}, [&](std::string_view key) {
+        StartupFailureReason(c.messages, {":0", "", ""}, [&](std::string_view key) {
             asked.emplace_back(key);
             return c.problem;
         });
