@@ -92,7 +92,7 @@ public:
     // Whether anything was written so far.
     bool Written() const {
         std::fflush(stderr);
-        struct stat status {};
+        struct stat status = {};
         return m_file < 0 || fstat(m_file, &status) != 0 || status.st_size != 0;
     }
 

@@ -752,19 +752,17 @@ TEST(CheckReport, EveryLineFitsAnEightyColumnTerminal) {
     const std::vector<std::string> many = {"192.168.100.200", "10.200.100.50", "172.16.254.254",
                                            "192.168.200.100", "100.64.0.1"};
     for (const HostSystem system : {HostSystem::Linux, HostSystem::Windows}) {
+        const FirewallState linuxAllowing{.ufwEnabled = true,
+                                          .ufwAllows = true,
+                                          .firewalldRunning = true,
+                                          .firewalldAllows = true};
+        const FirewallState windowsBlocking{
+            .windowsFirewallOn = true, .windowsRuleInstalled = true, .windowsRuleAllows = false};
+        const FirewallState windowsAllowing{
+            .windowsFirewallOn = true, .windowsRuleInstalled = true, .windowsRuleAllows = true};
         for (const FirewallState& firewall :
-             {FirewallState{.ufwEnabled = true, .firewalldRunning = true},
-              FirewallState{.ufwEnabled = true,
-              .ufwAllows = true,
-              .firewalldRunning = true,
-              .firewalldAllows = true},
-              FirewallState{.windowsFirewallOn = true,
-              .windowsRuleInstalled = true,
-              .windowsRuleAllows = false},
-              FirewallState{.windowsFirewallOn = true,
-              .windowsRuleInstalled = true,
-              .windowsRuleAllows = true},
-              FirewallState{}}) {
+             {FirewallState{.ufwEnabled = true, .firewalldRunning = true}, linuxAllowing,
+              windowsBlocking, windowsAllowing, FirewallState{}}) {
             texts.push_back(FormatCheckReport(SenderTally{}, {10s, true, many, system, firewall}));
         }
         texts.push_back(FormatPortHeld(std::nullopt, system));
