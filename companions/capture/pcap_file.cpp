@@ -55,10 +55,9 @@ std::variant<RecordHeader, CaptureEnding> CheckedRecord(std::span<const std::byt
     const std::uint32_t fractionLimit =
         file.nanoseconds ? kNanosecondsPerSecond : kMicrosecondsPerSecond;
     if (record.fraction >= fractionLimit) {
-        return DamageAt(start + kFractionOffset, "the time stamp's fraction " +
-                                                     std::to_string(record.fraction) +
-                                                     " is not below " +
-                                                     std::to_string(fractionLimit));
+        return DamageAt(start + kFractionOffset,
+                        "the time stamp's fraction " + std::to_string(record.fraction) +
+                            " is not below " + std::to_string(fractionLimit));
     }
     if (record.capturedLength > kLargestRecord) {
         return DamageAt(start + kCapturedLengthOffset,
@@ -84,7 +83,8 @@ OpenedFormat PcapFile::Open(CaptureInput& input, CaptureMagic magic) {
         return ReadFailureOf(input);
     }
     if (got < kFileHeaderSize) {
-        return DamageAt(got, "the file header is cut short (" + PartText(got, kFileHeaderSize) + ")");
+        return DamageAt(got,
+                        "the file header is cut short (" + PartText(got, kFileHeaderSize) + ")");
     }
     const auto major = LoadAt<std::uint16_t>(bytes, kVersionOffset, header.order);
     if (major != kVersionMajor) {

@@ -176,7 +176,8 @@ std::optional<CaptureEnding> PcapngFile::ReadBlockBody(const BlockHeader& block)
     }
     std::copy_n(block.bodyRead.begin(), block.bodyReadSize, m_buffer.begin());
     std::uint64_t have = kBlockHeaderSize + block.bodyReadSize;
-    have += m_input.Read(std::span(m_buffer).subspan(block.bodyReadSize, keep - block.bodyReadSize));
+    have +=
+        m_input.Read(std::span(m_buffer).subspan(block.bodyReadSize, keep - block.bodyReadSize));
     if (have == kBlockHeaderSize + keep) {
         have += m_input.Skip(bodySize - keep);
     }
