@@ -1,9 +1,23 @@
 #include "companions/capture/capture_reader.h"
 
-#include "base/byte_order.h"
-#include "companions/capture/pcap_format.h"
+#include "companions/capture/pcap_file.h"
+#include "companions/capture/pcapng_file.h"
 
-// What both formats share: telling them apart, taking a datagram, and ending.
+namespace {
+
+// The formats read, each told by its magic number: a new format is a module
+// offering FrameReader and one row here.
+struct FormatRow {
+    CaptureFormat format;
+    bool (*recognises)(CaptureMagic magic);
+    OpenedFormat (*open)(CaptureInput& input, CaptureMagic magic);
+};
+constexpr FormatRow kFormats[] = {
+    {CaptureFormat::Pcap, &PcapFile::Recognises, &PcapFile::Open},
+    {CaptureFormat::Pcapng, &PcapngFile::Recognises, &PcapngFile::Open},
+};
+
+}  // namespace
 
 CaptureReader::CaptureReader(std::istream& in, std::uint16_t port) : m_input(in), m_port(port) {}
 
@@ -12,21 +26,32 @@ bool CaptureReader::ReadHeader() {
         return m_end == CaptureEnd::NotYet;
     }
     m_headerRead = true;
-    std::array<std::byte, 4> magic{};
+    std::array<std::byte, kMagicSize> magic{};
     const std::size_t got = m_input.Read(magic);
     if (m_input.Failure()) {
-        ReadFailure();
+        Finish(ReadFailureOf(m_input));
         return false;
     }
     if (got < magic.size()) {
-        Fail(CaptureEnd::Damaged, 0,
-             "not a pcap or pcapng capture: the file has only " + std::to_string(got) + " bytes");
+        Finish(DamageAt(0, "not a pcap or pcapng capture: the file has only " +
+                               std::to_string(got) + " bytes"));
         return false;
     }
-    if (LoadAt<std::uint32_t>(magic, 0, std::endian::little) == pcap_format::kBlockFormatMagic) {
-        return ReadFirstSection(magic);
+    for (const FormatRow& row : kFormats) {
+        if (!row.recognises(magic)) {
+            continue;
+        }
+        m_format = row.format;
+        OpenedFormat opened = row.open(m_input, magic);
+        if (auto* ending = std::get_if<CaptureEnding>(&opened)) {
+            Finish(std::move(*ending));
+            return false;
+        }
+        m_frames = std::move(std::get<std::unique_ptr<FrameReader>>(opened));
+        return true;
     }
-    return ReadClassicHeader(magic);
+    Finish(DamageAt(0, "not a pcap or pcapng capture: unknown magic number"));
+    return false;
 }
 
 std::optional<DatagramRecord> CaptureReader::Next() {
@@ -37,47 +62,29 @@ std::optional<DatagramRecord> CaptureReader::Next() {
         if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) {
             return std::nullopt;
         }
-        DatagramRecord record;
-        const Step step =
-            m_format == CaptureFormat::Classic ? NextClassicRecord(record) : NextBlock(record);
-        if (step == Step::Datagram) {
-            return record;
+        FrameRead read = m_frames->Next();
+        if (auto* ending = std::get_if<CaptureEnding>(&read)) {
+            Finish(std::move(*ending));
+            break;
         }
+        const auto* frame = std::get_if<CaptureFrame>(&read);
+        if (frame == nullptr) {
+            continue;
+        }
+        const auto selected = SelectDatagram(frame->bytes, frame->linkType, m_port);
+        if (const auto* reason = std::get_if<SkipReason>(&selected)) {
+            m_skipped.Count(*reason);
+            continue;
+        }
+        const auto& datagram = std::get<UdpDatagramView>(selected);
+        return DatagramRecord{frame->captured,      datagram.source,          datagram.sourcePort,
+                              datagram.destination, datagram.destinationPort, datagram.payload,
+                              frame->offset};
     }
     return std::nullopt;
 }
 
-CaptureReader::Step CaptureReader::Take(std::span<const std::byte> frame, std::uint32_t linkType,
-                                        CaptureTime captured, std::uint64_t start,
-                                        DatagramRecord& record) {
-    const auto selected = SelectDatagram(frame, linkType, m_port);
-    if (const auto* reason = std::get_if<SkipReason>(&selected)) {
-        m_skipped.Count(*reason);
-        return Step::Skipped;
-    }
-    const auto& datagram = std::get<UdpDatagramView>(selected);
-    record.captured = captured;
-    record.source = datagram.source;
-    record.sourcePort = datagram.sourcePort;
-    record.destination = datagram.destination;
-    record.destinationPort = datagram.destinationPort;
-    record.payload = datagram.payload;
-    record.offset = start;
-    return Step::Datagram;
-}
-
-CaptureReader::Step CaptureReader::Fail(CaptureEnd end, std::uint64_t offset,
-                                        const std::string& what) {
-    m_end = end;
-    m_problem = CaptureProblem{offset, "at byte " + std::to_string(offset) + ": " + what};
-    return Step::Ended;
-}
-
-CaptureReader::Step CaptureReader::CutAt(std::uint64_t start, const std::string& what) {
-    return Fail(CaptureEnd::CutRecord, start, "the file ends in a cut record (" + what + ")");
-}
-
-CaptureReader::Step CaptureReader::ReadFailure() {
-    return Fail(CaptureEnd::Unreadable, m_input.Offset(),
-                "reading failed: " + m_input.Failure().value_or("read error"));
+void CaptureReader::Finish(CaptureEnding ending) {
+    m_end = ending.end;
+    m_problem = std::move(ending.problem);
 }

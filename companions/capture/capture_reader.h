@@ -2,15 +2,15 @@
 
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "companions/capture/capture_frame.h"
 #include "companions/capture/capture_input.h"
 #include "companions/capture/capture_time.h"
 #include "companions/capture/datagram_selection.h"
@@ -24,12 +24,10 @@
 //   while (auto datagram = reader.Next()) { ... datagram->payload ... }
 //   switch (reader.End()) { ... reader.Problem()->message ... }
 //
-// Classic pcap files (either byte order, microsecond or nanosecond stamps) and
-// pcapng files (sections in either byte order, several interfaces and sections,
-// enhanced, simple and obsolete packet blocks, each interface's time stamp
-// resolution and offset; other blocks skipped) are told apart by their first
-// bytes. Only the datagrams SelectDatagram takes for the port are yielded; the
-// other packets are counted by reason in Skipped().
+// The formats (pcap_file.h, pcapng_file.h) are told apart by their first bytes;
+// each yields the file's frames. Only the datagrams SelectDatagram takes for the
+// port are yielded; the other packets, those of link types not read here among
+// them, are counted by reason in Skipped().
 
 // One datagram the capture shows addressed to the port.
 struct DatagramRecord {
@@ -45,21 +43,7 @@ struct DatagramRecord {
     std::uint64_t offset = 0;  // where its record or block starts in the file
 };
 
-enum class CaptureEnd {
-    NotYet,     // Next() has not yet yielded none, or was stopped (StopWhen)
-    Complete,   // every record was read
-    CutRecord,  // every whole record was read; the file ends inside one more
-    Damaged,    // a header or record contradicts the format: reading stopped there
-    Unreadable  // the system could not read the file
-};
-
-struct CaptureProblem {
-    std::uint64_t offset = 0;  // where in the file the fault is
-    // One line, "at byte N: ...", for Unreadable with the system's reason.
-    std::string message;
-};
-
-enum class CaptureFormat { Unknown, Classic, Block };
+enum class CaptureFormat { Unknown, Pcap, Pcapng };
 
 class CaptureReader {
 public:
@@ -92,49 +76,15 @@ public:
     std::uint16_t Port() const { return m_port; }
 
 private:
-    struct Interface {
-        std::uint32_t linkType = 0;
-        std::uint32_t snapshotLength = 0;
-        StampResolution resolution;
-        std::int64_t offsetSeconds = 0;
-    };
-    // What one record or block held.
-    enum class Step { Datagram, Skipped, Other, Ended };
-
-    bool ReadClassicHeader(std::span<const std::byte, 4> magic);
-    bool ReadFirstSection(std::span<const std::byte, 4> magic);
-    Step NextClassicRecord(DatagramRecord& record);
-    // `alreadyRead`: the first bytes of the block, read to tell the format apart.
-    Step NextBlock(DatagramRecord& record, std::span<const std::byte> alreadyRead = {});
-    Step ReadSectionHeader(std::uint64_t start, std::span<const std::byte> body);
-    Step ReadInterface(std::uint64_t start, std::span<const std::byte> body);
-    Step ReadPacketBlock(std::uint32_t type, std::uint64_t start, std::span<const std::byte> body,
-                         std::uint32_t bodySize, DatagramRecord& record);
-    Step Take(std::span<const std::byte> frame, std::uint32_t linkType, CaptureTime captured,
-              std::uint64_t start, DatagramRecord& record);
-    // Reads a classic record's `size` bytes into the buffer.
-    bool ReadRecordBody(std::uint64_t start, std::size_t size);
-
-    Step Fail(CaptureEnd end, std::uint64_t offset, const std::string& what);
-    Step CutAt(std::uint64_t start, const std::string& what);
-    Step ReadFailure();
+    void Finish(CaptureEnding ending);
 
     CaptureInput m_input;
     std::uint16_t m_port;
     const std::atomic<bool>* m_stop = nullptr;
     CaptureFormat m_format = CaptureFormat::Unknown;
+    std::unique_ptr<FrameReader> m_frames;  // once the header is read
     bool m_headerRead = false;
     CaptureEnd m_end = CaptureEnd::NotYet;
     std::optional<CaptureProblem> m_problem;
     SkippedPackets m_skipped;
-    std::vector<std::byte> m_buffer;
-
-    // Classic files.
-    std::endian m_order = std::endian::little;
-    bool m_nanoseconds = false;
-    std::uint32_t m_linkType = 0;
-
-    // Block files: the interfaces of the current section, and its last stamp.
-    std::vector<Interface> m_interfaces;
-    CaptureTime m_lastStamp;
 };

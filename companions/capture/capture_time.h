@@ -16,7 +16,7 @@ struct CaptureTime {
 // `to` minus `from`, in seconds; negative when `to` is the earlier.
 double SecondsBetween(CaptureTime from, CaptureTime to);
 
-// A resolution of the block format's interfaces: each unit of a time stamp is
+// A resolution of pcapng interfaces: each unit of a time stamp is
 // 10^-exponent seconds, or 2^-exponent when `binary`.
 struct StampResolution {
     bool binary = false;

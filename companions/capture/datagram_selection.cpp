@@ -200,14 +200,6 @@ bool IsReadLinkType(std::uint32_t linkType) {
     return false;
 }
 
-std::string ReadLinkTypesText() {
-    std::string text;
-    for (const std::uint32_t read : kReadLinkTypes) {
-        text += (text.empty() ? "" : ", ") + std::to_string(read);
-    }
-    return text;
-}
-
 std::variant<UdpDatagramView, SkipReason> SelectDatagram(std::span<const std::byte> frame,
                                                          std::uint32_t linkType,
                                                          std::uint16_t port) {

@@ -50,8 +50,6 @@ struct UdpDatagramView {
 // The link types whose frames are read: null, Ethernet (with 802.1Q and 802.1ad
 // tags), raw IP, IPv4, Linux cooked v1 and v2.
 bool IsReadLinkType(std::uint32_t linkType);
-// "0, 1, 101, 113, 228, 276", for messages.
-std::string ReadLinkTypesText();
 
 // The datagram that `frame`, of link type `linkType`, carries to UDP port `port`,
 // or why it is not taken. Ethernet padding beyond the IPv4 packet is not payload.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The constants of the classic capture file and of the network headers inside it,
+// The constants of the pcap capture file and of the network headers inside it,
 // shared by the writer and the reader.
 namespace pcap_format {
 
@@ -12,9 +12,6 @@ inline constexpr std::size_t kRecordHeaderSize = 16;
 
 inline constexpr std::uint32_t kMicrosecondMagic = 0xA1B2C3D4;
 inline constexpr std::uint32_t kNanosecondMagic = 0xA1B23C4D;
-// The first four bytes of a section header block of the newer, block-based format;
-// a palindrome, so the same in either byte order.
-inline constexpr std::uint32_t kBlockFormatMagic = 0x0A0D0D0A;
 inline constexpr std::uint16_t kVersionMajor = 2;
 inline constexpr std::uint16_t kVersionMinor = 4;
 inline constexpr std::uint32_t kSnapshotLength = 65535;

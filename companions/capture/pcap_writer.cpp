@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "base/byte_order.h"
 #include "companions/capture/internet_checksum.h"
@@ -100,7 +101,8 @@ std::array<std::byte, 24> PcapFileHeader() {
 
 std::vector<std::byte> PcapRecord(const CapturedDatagram& datagram) {
     if (datagram.payload.size() > kLargestUdpPayload) {
-        throw std::length_error("a UDP payload over IPv4 has at most 65507 bytes");
+        throw std::length_error("a UDP payload over IPv4 has at most " +
+                                std::to_string(kLargestUdpPayload) + " bytes");
     }
     const std::size_t packetSize = kIPv4HeaderSize + kUdpHeaderSize + datagram.payload.size();
     std::vector<std::byte> record(kRecordHeaderSize + packetSize);

@@ -17,7 +17,7 @@ struct CapturedDatagram {
     std::span<const std::byte> payload;  // up to 65507 bytes
 };
 
-// The 24-byte header of a classic pcap file: microsecond time stamps, link type
+// The 24-byte header of a pcap file: microsecond time stamps, link type
 // raw IPv4 (101), snapshot length 65535, little-endian.
 std::array<std::byte, 24> PcapFileHeader();
 

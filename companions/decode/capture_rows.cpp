@@ -1,5 +1,6 @@
 #include "companions/decode/capture_rows.h"
 
+#include "companions/capture/capture_report.h"
 #include "companions/decode/input_file.h"
 
 namespace {
@@ -16,16 +17,13 @@ std::variant<std::unique_ptr<OpenedCapture>, std::string> OpenCapture(
     capture->name = path == "-" ? "the standard input" : path;
     auto opened = OpenInputStream(path, stop);
     if (auto* error = std::get_if<std::string>(&opened)) {
-        return "cannot open " + capture->name + ": " + *error;
+        return CannotOpenCaptureText(capture->name, *error);
     }
     capture->stream = std::move(std::get<std::unique_ptr<std::istream>>(opened));
     capture->reader = std::make_unique<CaptureReader>(*capture->stream, port);
     capture->reader->StopWhen(stop);
-    if (!capture->reader->ReadHeader()) {
-        if (stop.load()) {
-            return "interrupted while reading " + capture->name;
-        }
-        return capture->name + ": " + capture->reader->Problem()->message;
+    if (auto refusal = RefuseUnlessCapture(capture->name, *capture->reader, stop)) {
+        return std::move(*refusal);
     }
     return capture;
 }
@@ -55,24 +53,13 @@ CaptureOutcome DecodeCapture(OpenedCapture& capture, DatagramDecoder& decoder,
     if (!handOn()) {
         return outcome;
     }
-    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), reader.Port());
-        !skipped.empty()) {
-        outcome.notes.push_back(capture.name + ": " + skipped);
+    CaptureEndReport report = ReportCaptureEnd(capture.name, reader, "decoded");
+    for (auto* note : {&report.skipped, &report.cutEnd}) {
+        if (*note) {
+            outcome.notes.push_back(std::move(**note));
+        }
     }
-    switch (reader.End()) {
-        case CaptureEnd::CutRecord:
-            outcome.notes.push_back(capture.name + ": " + reader.Problem()->message +
-                                    "; every whole record before it was decoded");
-            break;
-        case CaptureEnd::Damaged:
-        case CaptureEnd::Unreadable:
-            outcome.failure = capture.name + ": " + reader.Problem()->message;
-            break;
-        case CaptureEnd::NotYet:
-            outcome.interrupted = true;
-            break;
-        case CaptureEnd::Complete:
-            break;
-    }
+    outcome.failure = std::move(report.failure);
+    outcome.interrupted = report.interrupted;
     return outcome;
 }

@@ -6,7 +6,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "companions/capture/capture_report.h"
+
 namespace {
+
+// What the ending's lines say became of the whole records.
+constexpr const char* kReplayed = "replayed";
 
 std::string SecondsText(double seconds) {
     std::array<char, 32> text{};
@@ -73,8 +78,8 @@ std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!file->is_open()) {
         const int error = errno;
-        return ReplayRefusal{"cannot open " + path + ": " +
-                             (error != 0 ? std::strerror(error) : "not found")};
+        return ReplayRefusal{
+            CannotOpenCaptureText(path, error != 0 ? std::strerror(error) : "not found")};
     }
     auto source = std::make_unique<ReplaySource>(std::move(file), capturePort, pace,
                                                  std::move(notice), stopRequested);
@@ -82,14 +87,15 @@ std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(
         return source;
     }
     const CaptureReader& reader = source->Reader();
-    const std::string skipped = SkippedPacketsText(reader.Skipped(), capturePort);
-    if (reader.End() == CaptureEnd::NotYet) {
+    CaptureEndReport report = ReportCaptureEnd(path, reader, kReplayed);
+    if (report.interrupted) {
         // Interrupted before the first datagram: say what was read, and end well.
-        return ReplayRefusal{skipped.empty() ? std::string() : path + ": " + skipped, 0};
+        return ReplayRefusal{report.skipped.value_or(std::string()), 0};
     }
-    if (reader.End() == CaptureEnd::Damaged || reader.End() == CaptureEnd::Unreadable) {
-        return ReplayRefusal{path + ": " + reader.Problem()->message};
+    if (report.failure) {
+        return ReplayRefusal{std::move(*report.failure)};
     }
+    const std::string skipped = SkippedPacketsText(reader.Skipped(), capturePort);
     std::string message = path + ": nothing to send: no UDP datagram over IPv4 to port " +
                           std::to_string(capturePort) + " in the capture";
     if (!skipped.empty()) {
@@ -102,29 +108,20 @@ std::variant<std::unique_ptr<ReplaySource>, ReplayRefusal> OpenReplay(
 }
 
 ReplayEnding DescribeReplayEnd(const std::string& path, const ReplaySource& source) {
-    const CaptureReader& reader = source.Reader();
+    CaptureEndReport report = ReportCaptureEnd(path, source.Reader(), kReplayed);
     ReplayEnding ending;
-    if (const std::string skipped = SkippedPacketsText(reader.Skipped(), reader.Port());
-        !skipped.empty()) {
-        ending.lines.push_back(path + ": " + skipped);
+    if (report.skipped) {
+        ending.lines.push_back(std::move(*report.skipped));
     }
     if (source.ShortenedGaps() > 1) {
         ending.lines.push_back(path + ": shortened " + std::to_string(source.ShortenedGaps()) +
                                " gaps between datagrams (--max-gap)");
     }
-    switch (reader.End()) {
-        case CaptureEnd::CutRecord:
-            ending.lines.push_back(path + ": " + reader.Problem()->message +
-                                   "; every whole record before it was replayed");
-            break;
-        case CaptureEnd::Damaged:
-        case CaptureEnd::Unreadable:
-            ending.lines.push_back(path + ": " + reader.Problem()->message);
-            ending.failed = true;
-            break;
-        case CaptureEnd::NotYet:
-        case CaptureEnd::Complete:
-            break;
+    ending.failed = report.failure.has_value();
+    for (auto* line : {&report.cutEnd, &report.failure}) {
+        if (*line) {
+            ending.lines.push_back(std::move(**line));
+        }
     }
     return ending;
 }

@@ -117,7 +117,7 @@ TEST(BlockCapture, ReadsEachPacketBlockKindWithItsStamp) {
         SCOPED_TRACE(c.name);
         const ReadBack read = ReadAll(c.file);
         ExpectComplete(read);
-        EXPECT_EQ(read.format, CaptureFormat::Block);
+        EXPECT_EQ(read.format, CaptureFormat::Pcapng);
         EXPECT_EQ(read.Payloads(), c.payloads);
         std::vector<CaptureTime> stamps;
         for (const auto& datagram : read.datagrams) {

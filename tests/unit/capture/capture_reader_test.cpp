@@ -43,7 +43,7 @@ TEST(CaptureReader, ReadsBackWhatTheWriterWrote) {
 
     const ReadBack read = ReadAll(file);
     ExpectComplete(read);
-    EXPECT_EQ(read.format, CaptureFormat::Classic);
+    EXPECT_EQ(read.format, CaptureFormat::Pcap);
     EXPECT_EQ(read.skipped.Total(), 0);
     ASSERT_EQ(read.datagrams.size(), std::size(written));
     std::uint64_t offset = 24;
@@ -318,8 +318,6 @@ TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAClassicFile) {
          "magic"},
         {"a file header cut short", cut(good, 20), CaptureEnd::Damaged, 20, "20 of 24"},
         {"an unknown version", changed(4, {1, 0}), CaptureEnd::Damaged, 4, "version 1"},
-        {"an unknown link type", changed(20, {105, 0, 0, 0}), CaptureEnd::Damaged, 20,
-         "link type 105"},
         // A record that contradicts the format.
         {"a huge record length", changed(24 + 8, {0xFF, 0xFF, 0xFF, 0xFF}), CaptureEnd::Damaged,
          24 + 8, "4294967295"},
@@ -354,6 +352,13 @@ TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAClassicFile) {
          good.size(), "but only 36", 1},
     };
     ExpectProblems(cases);
+
+    // A link type not read here is not damage: its packets are skipped, as in pcapng.
+    const ReadBack otherLink = ReadAll(changed(20, {105, 0, 0, 0}));
+    ExpectComplete(otherLink);
+    EXPECT_TRUE(otherLink.datagrams.empty());
+    EXPECT_EQ(otherLink.skipped.otherLinkType, 1);
+    EXPECT_EQ(otherLink.skipped.Total(), 1);
 }
 
 // Hands out a capture's bytes one record at a time, as a pipe from a recording in

@@ -1,4 +1,4 @@
-// libFuzzer target: any bytes through the capture reader, classic or block format.
+// libFuzzer target: any bytes through the capture reader, pcap or pcapng.
 // It must never read outside the input, and what it yields must hold together:
 // payloads no longer than a UDP datagram's, records in the file's order and no more
 // of them than could fit, an end that is said, and a problem that names an offset
