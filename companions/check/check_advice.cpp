@@ -14,6 +14,8 @@
 namespace {
 
 const std::string kPort = std::to_string(kGaugePort);
+// What a firewall named before it does when the port needs nothing more.
+const std::string kAlreadyLetsIn = "already lets UDP port " + kPort + " in";
 
 bool IsIPv6Loopback(const std::array<std::uint8_t, 16>& address) {
     std::array<std::uint8_t, 16> loopback{};
@@ -34,41 +36,38 @@ bool IsFastGaugeSender(const SenderRecord& record) {
            record.countBySize.contains(kGaugePacketSize);
 }
 
-// The commands that let the port in, for the firewall that is there; or that it
-// lets the port in already, so that the check does not send the user round again.
-std::string FirewallAdvice(const CheckSetting& setting) {
-    const FirewallState& firewall = setting.firewall;
-    const std::string already = "already lets UDP port " + kPort + " in";
-    if (setting.system == HostSystem::Windows) {
-        const std::string addRule =
-            "   netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow "
-            "protocol=UDP localport=" +
-            kPort + "\n";
-        if (firewall.windowsFirewallOn == false) {
-            return "   Windows Firewall is off, so it lets everything in.\n";
-        }
-        if (firewall.windowsRuleAllows == true) {
-            return WrapLines("   Windows Firewall's rule named Dashmere " + already +
-                             " (for the network profiles wf.msc shows with it).\n");
-        }
-        if (firewall.windowsRuleInstalled) {
-            return WrapLines("   A Windows Firewall rule named Dashmere is there" +
-                             std::string(firewall.windowsRuleAllows == false
-                                             ? ", but it does not let UDP port " + kPort +
-                                                   " in (it is off, blocks, or is for another "
-                                                   "port)"
-                                             : "") +
-                             ": see that it allows UDP port " + kPort +
-                             " in for the network the sender is on (wf.msc).\n");
-        }
-        return (firewall.windowsFirewallOn == true
-                    ? "   Windows Firewall is on; from an administrator's command prompt:\n"
-                    : "   From an administrator's command prompt:\n") +
-               addRule;
+std::string WindowsFirewallAdvice(const FirewallState& firewall) {
+    const std::string addRule =
+        "   netsh advfirewall firewall add rule name=\"Dashmere\" dir=in action=allow "
+        "protocol=UDP localport=" +
+        kPort + "\n";
+    if (firewall.windowsFirewallOn == false) {
+        return "   Windows Firewall is off, so it lets everything in.\n";
     }
+    if (firewall.windowsRuleAllows == true) {
+        return WrapLines("   Windows Firewall's rule named Dashmere " + kAlreadyLetsIn +
+                         " (for the network profiles wf.msc shows with it).\n");
+    }
+    if (firewall.windowsRuleInstalled) {
+        return WrapLines("   A Windows Firewall rule named Dashmere is there" +
+                         std::string(firewall.windowsRuleAllows == false
+                                         ? ", but it does not let UDP port " + kPort +
+                                               " in (it is off, blocks, or is for another "
+                                               "port)"
+                                         : "") +
+                         ": see that it allows UDP port " + kPort +
+                         " in for the network the sender is on (wf.msc).\n");
+    }
+    return (firewall.windowsFirewallOn == true
+                ? "   Windows Firewall is on; from an administrator's command prompt:\n"
+                : "   From an administrator's command prompt:\n") +
+           addRule;
+}
+
+std::string LinuxFirewallAdvice(const FirewallState& firewall) {
     std::string text;
     if (firewall.ufwEnabled && firewall.ufwAllows == true) {
-        text += "   ufw is enabled and " + already + ".\n";
+        text += "   ufw is enabled and " + kAlreadyLetsIn + ".\n";
     } else if (firewall.ufwEnabled) {
         text += firewall.ufwProfileInstalled
                     ? "   ufw is enabled:  sudo ufw allow Dashmere\n"
@@ -78,11 +77,11 @@ std::string FirewallAdvice(const CheckSetting& setting) {
             // Only root reads ufw's rules: say how to tell, rather than ask for it again.
             text += WrapLines("   Where `sudo ufw status` lists " +
                               std::string(firewall.ufwProfileInstalled ? "Dashmere" : kPort) +
-                              " as ALLOW already, ufw " + already + ".\n");
+                              " as ALLOW already, ufw " + kAlreadyLetsIn + ".\n");
         }
     }
     if (firewall.firewalldRunning && firewall.firewalldAllows == true) {
-        text += "   firewalld is running and " + already + ".\n";
+        text += "   firewalld is running and " + kAlreadyLetsIn + ".\n";
     } else if (firewall.firewalldRunning) {
         const std::string what = firewall.firewalldServiceInstalled
                                      ? "--add-service=dashmere"
@@ -101,6 +100,13 @@ std::string FirewallAdvice(const CheckSetting& setting) {
             "   on the sender's or between the two must let it through.\n";
     }
     return text;
+}
+
+// The commands that let the port in, for the firewall that is there; or that it
+// lets the port in already, so that the check does not send the user round again.
+std::string FirewallAdvice(const CheckSetting& setting) {
+    return setting.system == HostSystem::Windows ? WindowsFirewallAdvice(setting.firewall)
+                                                 : LinuxFirewallAdvice(setting.firewall);
 }
 
 // Both programs get the datagrams when the relay stands between: one sentence.
