@@ -7,13 +7,14 @@
 #include "platform/types.h"
 #include "readout/gauge_readout.h"
 #include "resources/main_window_controls.h"
+#include "ui/poll_period.h"
 
 // How the main window shows readouts, for the window and for anything that shows
 // them as it does: the control of each line and of each mark, and the timer whose
 // ticks poll the receiver and rewrite the controls.
 
 inline constexpr UINT_PTR kPollTimerId = 12345;
-inline constexpr UINT kPollTimerPeriodMs = 10;
+inline constexpr UINT kPollTimerPeriodMs = static_cast<UINT>(kPollPeriod.count());
 
 // The control of the main window's template that shows one line or one mark.
 template <typename Part>

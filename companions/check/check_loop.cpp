@@ -11,6 +11,34 @@ using std::chrono::milliseconds;
 // The longest single wait: how late a stop request or a progress line can be.
 constexpr milliseconds kLongestWait{200};
 
+// Counts one datagram, its payload in `buffer`, and keeps it; false when keeping failed.
+bool Take(CheckOutcome& outcome, const ReceivedDatagram& datagram,
+          std::span<const std::byte> buffer, const DatagramKeeper& keep) {
+    if (datagram.sourceIPv6) {
+        outcome.tally.AddIPv6(*datagram.sourceIPv6);
+        return true;
+    }
+    const auto payload = buffer.first(std::min(datagram.size, buffer.size()));
+    outcome.tally.Add({datagram.source, datagram.sourcePort}, datagram.size, payload,
+                      datagram.received);
+    if (keep) {
+        outcome.keepError = keep(datagram, payload);
+    }
+    return !outcome.keepError;
+}
+
+// How long the next receive waits: until the next progress line or the end of the
+// listening time, at most kLongestWait, and at least a millisecond.
+milliseconds NextWait(const CheckLoopSettings& settings, Clock::time_point start,
+                      Clock::time_point nextProgress, Clock::time_point now) {
+    Clock::duration wait = std::min<Clock::duration>(kLongestWait, nextProgress - now);
+    if (settings.listenFor) {
+        wait = std::min(wait, start + *settings.listenFor - now);
+    }
+    return std::max(milliseconds(1),
+                    std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration{})));
+}
+
 }  // namespace
 
 CheckOutcome RunCheck(const CheckLoopSettings& settings, const DatagramSource& receive,
@@ -20,23 +48,6 @@ CheckOutcome RunCheck(const CheckLoopSettings& settings, const DatagramSource& r
     std::vector<std::byte> buffer(kListenerBufferSize);
     const Clock::time_point start = Clock::now();
     Clock::time_point nextProgress = start + settings.progressEvery;
-
-    // Counts one datagram and keeps it; false when keeping failed.
-    const auto take = [&](const ReceivedDatagram& datagram) {
-        if (datagram.sourceIPv6) {
-            outcome.tally.AddIPv6(*datagram.sourceIPv6);
-            return true;
-        }
-        const std::span<const std::byte> payload(buffer.data(),
-                                                 std::min(datagram.size, buffer.size()));
-        outcome.tally.Add({datagram.source, datagram.sourcePort}, datagram.size, payload,
-                          datagram.received);
-        if (keep) {
-            outcome.keepError = keep(datagram, payload);
-        }
-        return !outcome.keepError;
-    };
-
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (stopRequested.load()) {
@@ -50,17 +61,10 @@ CheckOutcome RunCheck(const CheckLoopSettings& settings, const DatagramSource& r
             showProgress({outcome.tally, now - start});
             nextProgress = now + settings.progressEvery;
         }
-        Clock::duration wait = std::min<Clock::duration>(kLongestWait, nextProgress - now);
-        if (settings.listenFor) {
-            wait = std::min(wait, start + *settings.listenFor - now);
-        }
-        const auto waitMs = std::max(
-            milliseconds(1), std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration{})));
-        if (const auto datagram = receive(buffer, waitMs)) {
-            if (!take(*datagram)) {
-                outcome.listened = Clock::now() - start;
-                return outcome;
-            }
+        const auto datagram = receive(buffer, NextWait(settings, start, nextProgress, now));
+        if (datagram && !Take(outcome, *datagram, buffer, keep)) {
+            outcome.listened = Clock::now() - start;
+            return outcome;
         }
     }
     outcome.listened = Clock::now() - start;
@@ -68,7 +72,7 @@ CheckOutcome RunCheck(const CheckLoopSettings& settings, const DatagramSource& r
     // What arrived before the end is still waiting in the socket: count it too.
     for (int taken = 0; taken < kMaxDatagramsAfterStop; ++taken) {
         const auto datagram = receive(buffer, milliseconds(0));
-        if (!datagram || !take(*datagram)) {
+        if (!datagram || !Take(outcome, *datagram, buffer, keep)) {
             break;
         }
     }

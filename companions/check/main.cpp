@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "companions/check/check_advice.h"
 #include "companions/check/check_loop.h"
 #include "companions/check/check_options.h"
 #include "companions/check/check_report.h"
@@ -16,6 +17,7 @@
 #include "companions/check/local_addresses.h"
 #include "companions/check/progress_text.h"
 #include "companions/check/recording.h"
+#include "companions/check/recording_summary.h"
 #include "companions/check/socket_queue.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/live_line.h"

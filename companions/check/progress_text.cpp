@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "companions/check/wrapped_text.h"
+#include "companions/common/list_text.h"
 #include "telemetry/gauge_packet.h"
 
 namespace {
@@ -37,12 +38,10 @@ std::string FormatProgressLine(const CheckProgress& progress,
     const SenderTally& tally = progress.tally;
     const auto senders = static_cast<std::int64_t>(tally.Senders().size()) + tally.OtherSenders();
     const std::int64_t ipv6 = tally.IPv6().count;
-    const std::string from =
-        " from " + std::to_string(senders) + (senders == 1 ? " sender" : " senders");
+    const std::string from = " from " + Counted(senders, "sender", "senders");
     const std::string counts = ", " + std::to_string(tally.GaugeCount()) + " of 92 bytes" +
                                (ipv6 > 0 ? "; " + std::to_string(ipv6) + " over IPv6" : "");
-    const std::string datagrams = when + ": " + std::to_string(tally.Total()) +
-                                  (tally.Total() == 1 ? " datagram" : " datagrams");
+    const std::string datagrams = when + ": " + Counted(tally.Total(), "datagram", "datagrams");
     // A line wider than the terminal would wrap, and its rewriting in place with it.
     const std::string line = datagrams + from + counts;
     return line.size() <= kReportWidth ? line : datagrams + counts;

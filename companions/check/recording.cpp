@@ -6,6 +6,7 @@
 
 #include "companions/capture/pcap_writer.h"
 #include "companions/common/command_line.h"
+#include "telemetry/gauge_packet.h"
 
 std::variant<Recording, std::string> Recording::Start(const std::string& path, bool replace,
                                                       std::uint64_t limit) {

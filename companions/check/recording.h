@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "companions/check/check_report.h"
+#include "companions/check/recording_summary.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/output_file.h"
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "companions/common/list_text.h"
 #include "telemetry/gauge_packet.h"
 
 namespace {
 
 // The sizes of other lengths named one by one; the rest are summed up in a line.
 constexpr std::size_t kSizesNamed = 5;
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "companions/decode/utf8_characters.h"
+
 namespace {
 
 // One character per byte, as UTF-8.
@@ -36,63 +38,6 @@ char* WriteEscaped(char* out, unsigned code) {
     *out++ = kHex[code >> 4];
     *out++ = kHex[code & 0xF];
     return out;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t SequenceLength(std::string_view text) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = at(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || at(1) < low || at(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (at(i) < 0x80 || at(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// Each character of UTF-8 `text` in turn, as its code (below 0xA0, for the
-// controls' sake) and its bytes; a malformed byte is U+FFFD.
-template <typename Each>
-void ForEachCharacter(std::string_view text, Each each) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    while (!text.empty()) {
-        const std::size_t length = SequenceLength(text);
-        if (length == 0) {
-            each(0xFFFDu, kReplacement);
-            text.remove_prefix(1);
-            continue;
-        }
-        const std::string_view bytes = text.substr(0, length);
-        const auto lead = static_cast<unsigned char>(bytes[0]);
-        const unsigned code =
-            length == 1   ? lead
-            : length == 2 ? ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(bytes[1]) & 0x3Fu)
-                          : 0xFFFFu;  // beyond the controls: only kept
-        each(code, bytes);
-        text.remove_prefix(length);
-    }
 }
 
 void AppendCsvUtf8(std::string& out, std::string_view text, TextPolicy policy) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "companions/common/list_text.h"
+
 namespace {
 
 std::string RateText(const FeedProgress& progress) {
@@ -17,8 +19,7 @@ std::string RateText(const FeedProgress& progress) {
 }
 
 std::string DatagramsText(const FeedProgress& progress) {
-    return "sent " + std::to_string(progress.sent) +
-           (progress.sent == 1 ? " datagram" : " datagrams");
+    return "sent " + Counted(progress.sent, "datagram", "datagrams");
 }
 
 }  // namespace

@@ -19,16 +19,11 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import known_datagrams as known  # noqa: E402
+from harness import e2e
+from harness import known_datagrams as known
+from harness.e2e import check
 
-failures = []
 PATIENCE = 60  # seconds for anything the program is waited for, on a loaded machine
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def run(decode, *arguments, **options):
@@ -118,7 +113,7 @@ def interruptions(decode, folder, capture, expected):
             writer.flush()
             made = wait_for(lambda: any(n.startswith((".rows.csv", "rows.csv")) and os.path.getsize(os.path.join(folder, n)) > 3
                                         for n in os.listdir(folder)))
-            check(made, "%s: the rows' file was never written" % name)
+            check(made, "%s: the rows' file is being written" % name)
             program.send_signal(number)
             try:
                 _, said = program.communicate(timeout=PATIENCE)
@@ -131,7 +126,7 @@ def interruptions(decode, folder, capture, expected):
             check(program.returncode == 2 and b"interrupted" in said, "%s: exit %d, %r" % (name, program.returncode, said))
             check(left_in(folder) == (["rows.csv"] if force else []), "%s: left %r" % (name, left_in(folder)))
             if force:
-                check(read(output) == b"old", "%s: the replaced file changed" % name)
+                check(read(output) == b"old", "%s: the replaced file is as it was" % name)
             done = run(decode, "--force" if force else "--format=csv", "-o", output, capture)
             check(done.returncode == 0 and read(output) == expected, "%s: the same command again: %r" % (name, done.stderr))
             os.remove(output)
@@ -155,7 +150,7 @@ def failures_take_away(decode, folder, capture, expected):
         arguments = ["--force"] * force + ["-o", output, noisy]
         done = run(decode, *arguments, preexec_fn=small_files)
         check(done.returncode == 2 and b"cannot write" in done.stderr, "full disk: exit %d, %r" % (done.returncode, done.stderr))
-        check(left_in(folder) == ["noisy.pcap"] + ["rows.csv"] * force, "full disk: left %r" % left_in(folder))
+        check(left_in(folder) == ["noisy.pcap"] + ["rows.csv"] * force, "full disk: only these left %r" % left_in(folder))
         done = run(decode, *arguments)
         check(done.returncode == 0 and os.path.getsize(output) > 100_000, "full disk, then room: %r" % done.stderr)
         os.remove(output)
@@ -185,7 +180,7 @@ def failures_take_away(decode, folder, capture, expected):
         f.write(data)
     done = run(decode, "-o", output, damaged)
     check(done.returncode == 2 and b"at byte %d" % (sixth + 8) in done.stderr, "damaged: %r" % done.stderr)
-    check(not os.path.exists(output), "damaged: the rows before the damage were left")
+    check(not os.path.exists(output), "damaged: the rows before the damage are taken away")
     cut = os.path.join(folder, "cut.pcap")
     with open(cut, "wb") as f:
         f.write(read(capture)[:-30])
@@ -208,7 +203,7 @@ def targets(decode, folder, capture, expected):
             done = run(decode, *force, "-o", path, capture)
             check(done.returncode == 2 and done.stderr == b"dashmere-decode: '%s' is %s, not a file: --output needs a "
                   b"file name\n" % (path.encode(), what), "%s %r: %r" % (path, force, done.stderr))
-    check(os.listdir(sub) == [], "a file was made in the folder")
+    check(os.listdir(sub) == [], "no file was made in the folder")
     os.rmdir(sub)
     output = os.path.join(folder, "private.csv")
     for mode in (0o600, 0o640):
@@ -218,7 +213,7 @@ def targets(decode, folder, capture, expected):
         done = run(decode, "--force", "-o", output, capture)
         check(done.returncode == 0 and read(output) == expected, "--force: %r" % done.stderr)
         check(stat.S_IMODE(os.stat(output).st_mode) == mode,
-              "--force made a %o file %o" % (mode, stat.S_IMODE(os.stat(output).st_mode)))
+              "--force keeps the mode %o: %o" % (mode, stat.S_IMODE(os.stat(output).st_mode)))
     os.remove(output)
 
 
@@ -236,12 +231,9 @@ def main():
     interruptions(decode, folder, capture, expected)
     failures_take_away(decode, folder, capture, expected)
     targets(decode, folder, capture, expected)
-    check(left_in(folder) == [], "left behind: %r" % left_in(folder))
+    check(left_in(folder) == [], "nothing left behind: %r" % left_in(folder))
 
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return e2e.summary()
 
 
 if __name__ == "__main__":

@@ -18,15 +18,10 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import known_datagrams as known  # noqa: E402
+from harness import e2e
+from harness import known_datagrams as known
+from harness.e2e import check
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def run(decode, *arguments):
@@ -52,8 +47,8 @@ def main():
     standard_output = done.stdout
     done = run(decode, "--port", "6000", capture)
     check(done.returncode == 1, "exit %d with no row" % done.returncode)
-    check(done.stdout.count(b"\r\n") == 1, "the header is not written alone: %r" % done.stdout)
-    check(b"no datagram of 92 bytes sent to UDP port 6000" in done.stderr, "no reason: %r" % done.stderr)
+    check(done.stdout.count(b"\r\n") == 1, "the header is written alone: %r" % done.stdout)
+    check(b"no datagram of 92 bytes sent to UDP port 6000" in done.stderr, "the reason is said: %r" % done.stderr)
     for arguments in (["--format", "xml", capture], [], ["--force", capture]):
         done = run(decode, *arguments)
         check(done.returncode == 2 and done.stderr.count(b"\n") == 1 and not done.stdout,
@@ -73,8 +68,8 @@ def main():
         f.write(data)
     done = run(decode, "--format", "jsonl", damaged)
     check(done.returncode == 2, "damaged: exit %d" % done.returncode)
-    check(b"at byte %d" % (sixth + 8) in done.stderr, "damaged: no offset %d in %r" % (sixth + 8, done.stderr))
-    check(b"\x1b" not in done.stderr and b"\\x1b" in done.stderr, "the file name is not escaped: %r" % done.stderr)
+    check(b"at byte %d" % (sixth + 8) in done.stderr, "damaged: offset %d in %r" % (sixth + 8, done.stderr))
+    check(b"\x1b" not in done.stderr and b"\\x1b" in done.stderr, "the file name is escaped: %r" % done.stderr)
     check(len(done.stdout.splitlines()) == rows, "damaged: %d rows before the fault" % len(done.stdout.splitlines()))
     # A capture cut short inside its last record, as an interrupted capture ends: the
     # whole records are decoded, and the cut is said.
@@ -93,7 +88,7 @@ def main():
     for bad, said in ((missing, b"missing.pcap"), (not_capture, b"notes.txt: at byte 0")):
         done = run(decode, "-o", unmade, capture, bad)
         check(done.returncode == 2 and said in done.stderr and not os.path.exists(unmade),
-              "%s: exit %d, %r, output made" % (os.path.basename(bad), done.returncode, done.stderr))
+              "%s: exit %d, %r, no output made" % (os.path.basename(bad), done.returncode, done.stderr))
     os.remove(not_capture)
 
     # The same datagrams in a pcapng file, as Wireshark saves them: the same rows.
@@ -122,7 +117,7 @@ def main():
     check(done.stdout.startswith(b"file,capture_time,seconds,") and
           ('\r\n"%s","' % later).encode() in done.stdout, "two captures: the CSV's file column")
     check("file" not in json.loads(run(decode, "--format", "jsonl", later).stdout.splitlines()[0]),
-          "one capture has a file column")
+          "one capture has no file column")
 
     # Time stamps of any size: what ISO 8601 cannot write is empty, said once, never
     # another year; the arithmetic of a resolution and an offset never overflows.
@@ -173,7 +168,7 @@ def main():
             break
         screen += piece
     os.close(leader)
-    check(shown.returncode == 0 and b"\x1b" not in screen and b"\xc2\x9b" not in screen, "a terminal got controls: %r" % screen)
+    check(shown.returncode == 0 and b"\x1b" not in screen and b"\xc2\x9b" not in screen, "a terminal gets no controls: %r" % screen)
     check(b'"\\x1b[8m"' in screen and b'"\xc3\x82\\x9b\\x9b"' in screen, "a terminal: %r" % screen[-400:])
     os.remove(hostile)
 
@@ -195,7 +190,7 @@ def main():
     lines = [json.loads(line) for line in done.stdout.splitlines()]
     check([line["length"] for line in lines] == [92] * rows + [96, 40],
           "--all-lengths: %r" % [line.get("length") for line in lines])
-    check(lines[-1]["time_ms"] is None and lines[-1]["car"] is None, "fields on another length")
+    check(lines[-1]["time_ms"] is None and lines[-1]["car"] is None, "no fields on another length")
 
     # Any 92 bytes decode, and every row is well-formed: JSON that a strict reader
     # takes (no bare NaN), CSV of as many cells as the header names.
@@ -239,20 +234,17 @@ def main():
     link = os.path.join(folder, "link.csv")
     os.symlink(victim, link)
     done = run(decode, "-o", link, capture)
-    check(done.returncode == 2 and read(victim) == b"victim", "--output through a link")
+    check(done.returncode == 2 and read(victim) == b"victim", "--output refuses a link")
     done = run(decode, "--force", "-o", link, capture)
-    check(done.returncode == 0 and read(victim) == b"victim", "--force wrote through a link")
-    check(not os.path.islink(link) and read(link) == standard_output, "--force did not replace the link")
+    check(done.returncode == 0 and read(victim) == b"victim", "--force does not write through a link")
+    check(not os.path.islink(link) and read(link) == standard_output, "--force replaces the link itself")
     done = run(decode, "--force", "-o", output, damaged)
-    check(done.returncode == 2 and read(output) == b"old", "--force replaced the file with a damaged decode")
+    check(done.returncode == 2 and read(output) == b"old", "--force keeps the file on a damaged decode")
     check(sorted(os.listdir(folder)) == sorted(["known.pcap", os.path.basename(damaged), "cut.pcap", "later.pcapng",
                                                 "rows.csv", "victim", "link.csv"]),
-          "files left behind: %r" % os.listdir(folder))
+          "nothing else left behind: %r" % os.listdir(folder))
 
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return e2e.summary()
 
 
 if __name__ == "__main__":

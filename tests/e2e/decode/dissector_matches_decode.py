@@ -30,19 +30,11 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import known_datagrams as known  # noqa: E402
-
-failures = []
-
+from harness import e2e
+from harness import known_datagrams as known
+from harness.e2e import check
 
 NOBODY = 65534  # the user and group tshark runs as when the test runs as root
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
 
 
 def f32(value):
@@ -98,11 +90,11 @@ def same(column, value, expected):
 
 
 def check_rows(rows, expected_rows, what, first_time="2023-11-14T22:13:20.000000Z"):
-    check(len(rows) == len(expected_rows), "%s: %d rows, not %d" % (what, len(rows), len(expected_rows)))
+    check(len(rows) == len(expected_rows), "%s: %d rows, of %d" % (what, len(rows), len(expected_rows)))
     for number, (row, expected) in enumerate(zip(rows, expected_rows)):
         for column, value in expected.items():
             check(same(column, row.get(column), value),
-                  "%s row %d: %s is %r, not %r" % (what, number, column, row.get(column), value))
+                  "%s row %d: %s is %r, expected %r" % (what, number, column, row.get(column), value))
         check(row["sender"] == "192.168.7.21" and int(row["sender_port"]) == known.SENDER_PORT,
               "%s row %d: sender %r:%r" % (what, number, row["sender"], row["sender_port"]))
         check(abs(float(row["seconds"]) - number * 0.01) < 1e-9,
@@ -131,7 +123,7 @@ def run_tshark(tshark, dissector, capture, arguments):
     home = os.path.join(os.path.dirname(capture), "home")
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
     done = run(as_user(command), env=environment)
-    check(done.returncode == 0, "tshark failed: %s" % done.stderr.decode(errors="replace"))
+    check(done.returncode == 0, "tshark runs: %s" % done.stderr.decode(errors="replace"))
     return done.stdout
 
 
@@ -283,13 +275,13 @@ def main():
     check_rows(jsonl, expected, "JSON Lines")
     stderr = done.stderr.decode()
     check("1 datagram of 96 bytes" in stderr and "appends an identifier" in stderr,
-          "the 96-byte datagram is not said with its hint: %r" % stderr)
-    check("1 datagram of 40 bytes" in stderr, "the 40-byte datagram is not counted: %r" % stderr)
+          "the 96-byte datagram is said with its hint: %r" % stderr)
+    check("1 datagram of 40 bytes" in stderr, "the 40-byte datagram is counted: %r" % stderr)
 
     done = run([decode, capture])
     check(done.returncode == 0, "dashmere-decode: exit %d" % done.returncode)
     text = done.stdout.decode("utf-8")
-    check(text.count("\r\n") == len(expected) + 1, "CSV lines do not end with CRLF")
+    check(text.count("\r\n") == len(expected) + 1, "CSV lines end with CRLF")
     csv_reader = csv.DictReader(io.StringIO(text, newline=""))
     csv_rows = list(csv_reader)
     check_rows(csv_rows, expected, "CSV")
@@ -306,14 +298,14 @@ def main():
         check("appends a 4-byte identifier" in identifier["_ws.expert.message"]
               and "ignores it" in identifier["_ws.expert.message"],
               "no note on the 96-byte datagram: %r" % identifier)
-        check(identifier["dashmere.time_ms"] == "", "fields shown for the 96-byte datagram")
+        check(identifier["dashmere.time_ms"] == "", "no fields shown for the 96-byte datagram")
         check("40 bytes" in shown[len(known.KNOWN) + 1]["_ws.expert.message"],
               "no note on the 40-byte datagram: %r" % shown[len(known.KNOWN) + 1])
-        check(shown[-2]["dashmere.time_ms"] == "", "the datagram to another port is dissected")
+        check(shown[-2]["dashmere.time_ms"] == "", "the datagram to another port is not dissected")
         # What the window takes is what is sent to the port, not what is sent from it.
-        check(shown[-1]["dashmere.time_ms"] == "", "a datagram from port 40000 is dissected")
+        check(shown[-1]["dashmere.time_ms"] == "", "a datagram from port 40000 is not dissected")
         known_rows = [row for row in shown if row["dashmere.time_ms"]]
-        check(all(row["_ws.expert.message"] == "" for row in known_rows), "a note on a 92-byte datagram")
+        check(all(row["_ws.expert.message"] == "" for row in known_rows), "no note on a 92-byte datagram")
 
     compare_item_texts(tshark_items(tshark, dissector, capture), csv_rows, mark_columns)
     check_odd_lengths(tshark, dissector, folder)
@@ -327,14 +319,11 @@ def main():
     check(len(other) == 1, "--port %d gives %d rows" % (known.OTHER_PORT, len(other)))
     shown = tshark_rows(tshark, dissector, capture, ["-d", "udp.port==%d,dashmere" % known.OTHER_PORT])
     check(len(shown) == len(known.KNOWN) + 4 and shown[-2]["dashmere.time_ms"] != "",
-          "Decode As does not take port %d" % known.OTHER_PORT)
+          "Decode As takes port %d" % known.OTHER_PORT)
     if other and len(shown) == len(known.KNOWN) + 4:
         compare_tshark(shown[-2], other[0], len(shown) - 2)
 
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return e2e.summary()
 
 
 if __name__ == "__main__":

@@ -9,15 +9,13 @@ Builds dashmere-decode of the mingw preset into WORK/mingw and makes the prefix 
 WORK/prefix, removed at the end (unless --keep)."""
 
 import argparse
-import os
 import pathlib
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "decode"))
-import known_datagrams as known  # noqa: E402
 from harness import e2e  # noqa: E402
+from harness import known_datagrams as known  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.xvfb import Xvfb  # noqa: E402
 from harness.wine_build import SYSTEM_DLLS, imported_dlls  # noqa: E402

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "companions/check/check_advice.h"
 #include "companions/check/local_addresses.h"
+#include "companions/check/recording_summary.h"
 #include "telemetry/gauge_datagram_writer.h"
 #include "telemetry/gauge_flags.h"
 #include "tests/support/text_lines.h"
@@ -70,9 +72,9 @@ TEST(CheckExitStatus, FollowsWhatArrived) {
     const ExitCase cases[] = {
         {"Nothing", {}, kExitNothing},
         {"OneOf92", {92}, kExitGaugeDatagrams},
-        {"IdentifierAppended", {96, 96}, kExitOtherSizesOnly},
-        {"ShortOnly", {91}, kExitOtherSizesOnly},
-        {"EmptyDatagram", {0}, kExitOtherSizesOnly},
+        {"IdentifierAppended", {96, 96}, kExitOtherSizesOrIPv6Only},
+        {"ShortOnly", {91}, kExitOtherSizesOrIPv6Only},
+        {"EmptyDatagram", {0}, kExitOtherSizesOrIPv6Only},
         {"OneOf92AmongOthers", {96, 91, 92, 96}, kExitGaugeDatagrams},
     };
     for (const ExitCase& c : cases) {
@@ -413,7 +415,7 @@ TEST(CheckReport, SaysWhereToAimASenderThatCameOverIPv6) {
             FormatCheckReport(tally, {1s, false, {"192.168.1.20"}, HostSystem::Linux});
         EXPECT_TRUE(Contains(report, "\n" + c.note)) << report;
         EXPECT_FALSE(Contains(report, "Nothing arrived on UDP port")) << report;
-        EXPECT_EQ(CheckExitStatus(tally), kExitOtherSizesOnly);
+        EXPECT_EQ(CheckExitStatus(tally), kExitOtherSizesOrIPv6Only);
     }
 }
 

@@ -1,6 +1,6 @@
 """The scenarios every build of dashmere-check shares (tests/harness/check_scenarios.json),
 run against the Linux program on the real port 40000 with senders on loopback.
-Usage: /usr/bin/python3 check_scenarios.py PATH-TO-DASHMERE-CHECK"""
+Usage: /usr/bin/python3 linux_scenarios.py PATH-TO-DASHMERE-CHECK"""
 
 import sys
 
