@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "companions/check/check_setting.h"
-#include "companions/common/port_holder.h"
 #include "companions/check/sender_tally.h"
+#include "companions/common/port_holder.h"
 #include "ui/poll_period.h"
 
 // What the check tells a user to do: the checklist when nothing arrived, the notes
