@@ -154,7 +154,8 @@ tshark_knows_dashmere() {
 }
 check "tshark knows the protocol dashmere with no option" tshark_knows_dashmere
 check "the installed dissector and dashmere-decode agree" \
-    /usr/bin/python3 "$here/../decode/dissector_matches_decode.py" /usr/bin/dashmere-decode
+    env PYTHONPATH="$here/../.." /usr/bin/python3 "$here/../decode/dissector_matches_decode.py" \
+    /usr/bin/dashmere-decode
 
 check "the installed program starts under Xvfb and quits on Escape" \
     timeout 90 "$here/../../support/with-xvfb" "$here/start_and_quit.sh" /usr/bin/dashmere /usr/bin/dashmere-feed
