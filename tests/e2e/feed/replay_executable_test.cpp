@@ -381,10 +381,12 @@ long ReplayExecutable::PeakWhileStreaming(int mebibytes) {
 }
 
 // Sixteen times the capture, the same peak within a margin: what the program holds
-// is a record or two, not the file. (How large that peak is depends on the build
-// and the machine; bench/run-replay gives the figure.)
+// is a record or two, not the file. The larger capture adds 120 MiB, which a reader
+// that kept the file would add to its peak; the margin is what a sanitizer's
+// allocator still grows by as it warms up (4.4 MiB seen with GCC 14's). How large
+// the peak is depends on the build and the machine; bench/run-replay gives it.
 TEST_F(ReplayExecutable, ReadsACaptureAsAStreamInBoundedMemory) {
-    constexpr long kMarginKiB = 2 * 1024;
+    constexpr long kMarginKiB = 16 * 1024;
     const long small = PeakWhileStreaming(8);
     const long large = PeakWhileStreaming(128);
     ASSERT_GT(small, 0);
