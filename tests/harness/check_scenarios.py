@@ -36,11 +36,20 @@ class CheckProgram:
     def text(self, data):
         return data.decode("utf-8", errors="replace").replace(self.line_end, "\n")
 
+    # Wine's own client library now and then reports a race of its own as the program
+    # ends ("wine client error:124: sendmsg: Socket operation on non-socket"): a line
+    # of Wine's, not of the program's.
+    WINE_OWN_LINE = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*\n", re.M)
+
+    def error_text(self, data):
+        text = self.text(data)
+        return self.WINE_OWN_LINE.sub("", text) if self.system == "windows" else text
+
     def run(self, *arguments, cwd=None):
         """Runs it to its end: the exit status, stdout and stderr."""
         done = subprocess.run(self.command + list(arguments), env=self.env, capture_output=True,
                               timeout=300, cwd=cwd)
-        return done.returncode, self.text(done.stdout), self.text(done.stderr)
+        return done.returncode, self.text(done.stdout), self.error_text(done.stderr)
 
     def start(self, *arguments, cwd=None):
         return Listening(self, arguments, cwd)
@@ -95,7 +104,7 @@ class Listening:
         return self.program.text(self.stdout)
 
     def error_text(self):
-        return self.program.text(self.stderr)
+        return self.program.error_text(self.stderr)
 
     def stop(self):
         processes.stop(self.process, grace=0)
