@@ -5,6 +5,7 @@ readout_cases.json sent and shown, and the main window up with the focus in it."
 import pyatspi
 
 from harness import atspi_read, e2e
+from harness.xvfb import Xvfb
 
 
 def template_checks(window, cases):
@@ -46,6 +47,25 @@ def mapped_window(program):
     if not e2e.check(window is not None, "the main window is on the accessibility bus"):
         return None
     return window
+
+
+def with_mapped_window(program_path, checks):
+    """The real program under a private X server with the accessibility bus: runs
+    `checks(window)` once its main window has mapped and is on the bus, stops the
+    program, and returns the run's summary. Port 40000 must be free first."""
+    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
+    if e2e.failures:
+        return e2e.summary()
+    atspi_read.start_registry()
+    with Xvfb() as x:
+        program = e2e.Program(program_path, x.display)
+        try:
+            window = mapped_window(program)
+            if window is not None:
+                checks(window)
+        finally:
+            program.stop()
+    return e2e.summary()
 
 
 def focused_window(program):

@@ -18,8 +18,7 @@ import subprocess
 import sys
 import time
 
-from harness import atspi_read, e2e, processes, rates, readout_checks
-from harness.xvfb import Xvfb
+from harness import e2e, processes, rates, readout_checks
 
 RATE = 1000
 SECONDS = 20
@@ -109,19 +108,8 @@ def relay_checks(window, feed_path):
 
 
 def main(program_path, feed_path):
-    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
-    if e2e.failures:
-        return e2e.summary()
-    atspi_read.start_registry()
-    with Xvfb() as x:
-        program = e2e.Program(program_path, x.display)
-        try:
-            window = readout_checks.mapped_window(program)
-            if window is not None:
-                relay_checks(window, feed_path)
-        finally:
-            program.stop()
-    return e2e.summary()
+    return readout_checks.with_mapped_window(program_path,
+                                             lambda window: relay_checks(window, feed_path))
 
 
 if __name__ == "__main__":

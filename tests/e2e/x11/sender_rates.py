@@ -8,7 +8,6 @@ Usage: dbus-run-session -- /usr/bin/python3 sender_rates.py PATH-TO-DASHMERE"""
 import sys
 
 from harness import atspi_read, e2e, rates, readout_checks
-from harness.xvfb import Xvfb
 
 
 class Rewrites:
@@ -25,23 +24,14 @@ class Rewrites:
         return sum(self._changes.pump().values())
 
 
+def rate_checks(window):
+    time_label = next(child for child in window if child.getRoleName() == "label")
+    with atspi_read.NameChanges() as changes:
+        rates.check_every_rate(lambda: rates.shown_time(time_label.name), Rewrites(changes))
+
+
 def main(program_path):
-    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
-    if e2e.failures:
-        return e2e.summary()
-    atspi_read.start_registry()
-    with Xvfb() as x:
-        program = e2e.Program(program_path, x.display)
-        try:
-            window = readout_checks.mapped_window(program)
-            if window is None:
-                return e2e.summary()
-            time_label = next(child for child in window if child.getRoleName() == "label")
-            with atspi_read.NameChanges() as changes:
-                rates.check_every_rate(lambda: rates.shown_time(time_label.name), Rewrites(changes))
-        finally:
-            program.stop()
-    return e2e.summary()
+    return readout_checks.with_mapped_window(program_path, rate_checks)
 
 
 if __name__ == "__main__":
