@@ -43,7 +43,9 @@ press_keys "$window" shift+F10 || fail "cannot press Shift+F10"
 wait_for_window_count "$pid" $(($(wc -l <<<"$windows") + 1)) $seconds ||
     fail "the system menu did not open"
 # The menu takes the keyboard once it is up: once it has drawn itself.
-menu=$(comm -13 <(sort <<<"$windows") <(visible_windows "$pid" | sort) | head -n 1)
+new_windows=$(comm -13 <(sort <<<"$windows") <(visible_windows "$pid" | sort))
+(($(wc -l <<<"$new_windows") == 1)) || fail "more than the menu opened: $(tr '\n' ' ' <<<"$new_windows")"
+menu=$new_windows
 wait_for $seconds window_drawn "$menu" || fail "the system menu does not draw itself"
 settled_image "$menu" "$session_dir/menu.rgb" || fail "the system menu does not settle"
 timeout 10 xdotool key a || fail "cannot press A"

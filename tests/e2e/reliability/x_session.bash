@@ -125,13 +125,34 @@ wait_for_image() {
     return 1
 }
 
+# Whether window $1 is still mapped and shown.
+window_viewable() {
+    xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+
+# A capture of window $1 into $2 that may fail only once the window is gone: one
+# that fails while the window is still shown raced a change of its size (the server
+# refuses an image larger than the window has become) and is taken again.
+shown_window_image() {
+    for ((attempt = 0; attempt < 50; ++attempt)); do
+        window_image "$1" "$2" && return 0
+        if ! window_viewable "$1"; then
+            echo "window $1 is no longer shown" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "window $1 is shown but cannot be captured" >&2
+    return 1
+}
+
 # Captures the window once its pixels have stopped changing for a moment.
 settled_image() {
     local window=$1 capture=$2 previous=$session_dir/settling.rgb
-    window_image "$window" "$previous" || return 1
+    shown_window_image "$window" "$previous" || return 1
     for ((i = 0; i < 100; ++i)); do
         sleep 0.1
-        window_image "$window" "$capture" || return 1
+        shown_window_image "$window" "$capture" || return 1
         same_image "$capture" "$previous" && return 0
         cp "$capture" "$previous"
     done
