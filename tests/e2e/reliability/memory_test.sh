@@ -38,16 +38,19 @@ wait_for_image differs "$window" "$session_dir/template.rgb" "$session_dir/shown
     fail "the datagrams were not shown"
 echo "datagrams shown"
 
+menu_failure() {
+    fail "$1; the program's windows now:"$'\n'"$(describe_windows "$pid")"
+}
 windows=$(visible_windows "$pid")
 press_keys "$window" shift+F10 || fail "cannot press Shift+F10"
 wait_for_window_count "$pid" $(($(wc -l <<<"$windows") + 1)) $seconds ||
     fail "the system menu did not open"
 # The menu takes the keyboard once it is up: once it has drawn itself.
 new_windows=$(comm -13 <(sort <<<"$windows") <(visible_windows "$pid" | sort))
-(($(wc -l <<<"$new_windows") == 1)) || fail "more than the menu opened: $(tr '\n' ' ' <<<"$new_windows")"
+(($(wc -l <<<"$new_windows") == 1)) || menu_failure "more than the menu opened: $(tr '\n' ' ' <<<"$new_windows")"
 menu=$new_windows
-wait_for $seconds window_drawn "$menu" || fail "the system menu does not draw itself"
-settled_image "$menu" "$session_dir/menu.rgb" || fail "the system menu does not settle"
+wait_for $seconds window_drawn "$menu" || menu_failure "the system menu does not draw itself"
+settled_image "$menu" "$session_dir/menu.rgb" || menu_failure "the system menu does not settle"
 timeout 10 xdotool key a || fail "cannot press A"
 about=$(wait_for_window "$pid" "About Dashmere" $seconds) || fail "the About box did not open"
 echo "About box open"

@@ -125,6 +125,18 @@ wait_for_image() {
     return 1
 }
 
+# Every window of process $1, one a line: its ID, map state, geometry and name.
+describe_windows() {
+    local id
+    for id in $(xdotool search --all --pid "$1" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+            /Map State:/ { state = $3 } /-geometry/ { geometry = $2 }
+            /Override Redirect State:/ { override = $4 }
+            NR == 2 { name = substr($0, index($0, "\"")) }
+            END { printf "  %s %s %s override-redirect %s %s\n", id, state, geometry, override, name }'
+    done
+}
+
 # Whether window $1 is still mapped and shown.
 window_viewable() {
     xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
