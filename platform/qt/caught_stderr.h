@@ -19,4 +19,3 @@ private:
     int m_file = -1;
     int m_saved = -1;
 };
-

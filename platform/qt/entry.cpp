@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 #ifndef DASHMERE_EVERY_FONT
     // The toolkit reads every installed font before its first picture; it is shown
     // only the few the window draws with (measured with bench/program/run-startup).
-    LimitFontsToWindowFaces();
+    std::optional<WindowFaces> windowFaces(std::in_place);
 #endif
 
     // The program takes no command line: the toolkit hears only the program's name,
@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
     g_heldBackStderr = nullptr;
     // Lets docks and task bars match the window with the installed desktop entry.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DASHMERE_APP_ID));
+#ifndef DASHMERE_EVERY_FONT
+    windowFaces->MakeCurrent();
+    windowFaces.reset();
+#endif
 
     const int status = RunApplication(
         QFileInfo(QString::fromLocal8Bit(programName)).completeBaseName().toStdU16String());

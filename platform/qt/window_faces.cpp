@@ -69,9 +69,9 @@ std::set<FontId> FontsOf(const FcFontSet& fonts) {
     return ids;
 }
 
-// The user's configuration, as the toolkit would load it, keeping only the window's
-// faces where that leaves out any font; or nothing, for the toolkit to load its own.
-FontConfig WindowFacesConfig() {
+// The user's configuration as the toolkit would load it, its fonts listed; or nothing,
+// for the toolkit to load its own.
+FontConfig UserConfig() {
     FontConfig config(FcInitLoadConfig());
     if (!config || !FcConfigBuildFonts(config.get())) {
         return nullptr;
@@ -81,9 +81,13 @@ FontConfig WindowFacesConfig() {
         FcConfigGetFonts(config.get(), FcSetApplication) != nullptr) {
         return nullptr;
     }
-    if (installed->nfont < kFewestFontsWorthLimiting) {
-        return config;  // as the toolkit would have it
-    }
+    return config;
+}
+
+// `config`, the user's, keeping only the window's faces where that leaves out any
+// font; or nothing, for the toolkit to load its own.
+FontConfig LimitedToWindowFaces(FontConfig config) {
+    const FcFontSet* installed = FcConfigGetFonts(config.get(), FcSetSystem);
     const std::optional<WindowFamilies> found = FindWindowFamilies(config.get(), *installed);
     if (!found) {
         return nullptr;
@@ -128,12 +132,12 @@ FontConfig WindowFacesConfig() {
 
 }  // namespace
 
-void LimitFontsToWindowFaces() {
+WindowFaces::WindowFaces() {
     // Its debugging output goes to the standard output stream, unlike its messages.
     if (EnvironmentSet("FC_DEBUG") || !ThemeFontIsDesktopSans()) {
         return;
     }
-    FontConfig chosen;
+    FontConfig config;
     {
         // A configuration fontconfig complains about is left to the toolkit, which
         // loads it as it always did and so prints the same complaint once.
@@ -141,18 +145,42 @@ void LimitFontsToWindowFaces() {
         if (!caught.Working()) {
             return;
         }
-        chosen = WindowFacesConfig();
+        config = UserConfig();
         if (caught.Written()) {
             return;
         }
     }
-    if (chosen && FcConfigSetCurrent(chosen.get())) {
+    if (!config) {
+        return;
+    }
+    if (FcConfigGetFonts(config.get(), FcSetSystem)->nfont < kFewestFontsWorthLimiting) {
+        m_chosen = std::move(config);  // as the toolkit would have it
+        return;
+    }
+    // Finding the faces says nothing: it matches fonts, and reads only the rules it
+    // writes and the caches the configuration has just read.
+    m_finding = std::thread([this, user = std::move(config)]() mutable {
+        m_chosen = LimitedToWindowFaces(std::move(user));
+    });
+}
+
+WindowFaces::~WindowFaces() {
+    if (m_finding.joinable()) {
+        m_finding.join();
+    }
+}
+
+void WindowFaces::MakeCurrent() {
+    if (m_finding.joinable()) {
+        m_finding.join();
+    }
+    if (m_chosen && FcConfigSetCurrent(m_chosen.get())) {
         // Since fontconfig 2.13.1 the current configuration holds a reference of its
         // own; before, it took this one.
         if (FcGetVersion() >= 21301) {
-            chosen.reset();
+            m_chosen.reset();
         } else {
-            static_cast<void>(chosen.release());
+            static_cast<void>(m_chosen.release());
         }
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <thread>
+
+#include "platform/qt/fontconfig_handles.h"
+
 // Before the toolkit reads the font database: makes the current fontconfig
 // configuration the user's own (system rules, conf.d, the user's files,
 // FONTCONFIG_FILE), with the fonts limited to the faces the window draws with, so
@@ -12,4 +16,21 @@
 // size) are the user's, as the configuration is. Anything unexpected (no fonts, no
 // match, fontconfig saying something, a desktop theme with a font of its own) leaves
 // fontconfig alone: the toolkit then loads every font, as without this.
-void LimitFontsToWindowFaces();
+//
+// The configuration is read where this is made, so that what fontconfig says of it
+// is heard there; the faces are then found on a thread of their own while the
+// toolkit starts, which needs no font until its first window.
+class WindowFaces {
+public:
+    WindowFaces();
+    ~WindowFaces();
+    WindowFaces(const WindowFaces&) = delete;
+    WindowFaces& operator=(const WindowFaces&) = delete;
+
+    // Before the toolkit's first font: the configuration made becomes current.
+    void MakeCurrent();
+
+private:
+    FontConfig m_chosen;
+    std::thread m_finding;
+};

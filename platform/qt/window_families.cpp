@@ -141,8 +141,8 @@ public:
     explicit FamilyIndex(const FcFontSet& installed) {
         for (int i = 0; i < installed.nfont; ++i) {
             FcChar8* name = nullptr;
-            for (int k = 0; FcPatternGetString(installed.fonts[i], FC_FAMILY, k, &name) ==
-                            FcResultMatch;
+            for (int k = 0;
+                 FcPatternGetString(installed.fonts[i], FC_FAMILY, k, &name) == FcResultMatch;
                  ++k) {
                 std::vector<FcPattern*>& fonts = m_fonts[Folded(name)];
                 if (fonts.empty() || fonts.back() != installed.fonts[i]) {
@@ -153,8 +153,7 @@ public:
     }
     const std::vector<FcPattern*>& FontsOf(const std::string& family) const {
         static const std::vector<FcPattern*> kNone;
-        const auto found =
-            m_fonts.find(Folded(reinterpret_cast<const FcChar8*>(family.c_str())));
+        const auto found = m_fonts.find(Folded(reinterpret_cast<const FcChar8*>(family.c_str())));
         return found != m_fonts.end() ? found->second : kNone;
     }
 
@@ -259,7 +258,6 @@ bool AddFamiliesDrawing(FcConfig* config, const FcFontSet& installed, const Fami
     }
     return true;
 }
-
 
 }  // namespace
 

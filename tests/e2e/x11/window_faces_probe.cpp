@@ -22,7 +22,7 @@ int FontCount(FcConfig* config) {
 }  // namespace
 
 int main() {
-    LimitFontsToWindowFaces();
+    WindowFaces().MakeCurrent();
     FcConfig* current = FcConfigGetCurrent();
     FcConfig* whole = FcInitLoadConfigAndFonts();
     std::printf("fonts=%d of=%d\n", FontCount(current), whole != nullptr ? FontCount(whole) : 0);
