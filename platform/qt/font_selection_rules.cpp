@@ -34,9 +34,41 @@ std::string Escaped(std::string_view text) {
     return escaped;
 }
 
+// Whether `text` can stand in the document as it is: UTF-8 with no control
+// character, which XML does not allow and fontconfig would complain of.
+bool WritableInXml(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x20 || lead == 0x7F) {
+            return false;
+        }
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The start `a` and `b` share, cut back to whole ASCII characters so that it never
+// ends inside a character of several bytes.
 std::string_view CommonPrefix(std::string_view a, std::string_view b) {
     const auto [end, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    return a.substr(0, static_cast<std::size_t>(end - a.begin()));
+    std::string_view shared = a.substr(0, static_cast<std::size_t>(end - a.begin()));
+    while (!shared.empty() && static_cast<unsigned char>(shared.back()) >= 0x80) {
+        shared.remove_suffix(1);
+    }
+    return shared;
 }
 
 // Which file names the accepting globs let through: a glob ending in "*" every name
@@ -86,7 +118,8 @@ std::optional<std::string> FontSelectionRules(std::span<const InstalledFace> ins
         }
         const std::size_t slash = face.file.rfind('/');
         if (slash == std::string::npos || slash == face.file.size() - 1 ||
-            face.file.front() != '/' || face.file.find_first_of("*?") != std::string::npos) {
+            face.file.front() != '/' || face.file.find_first_of("*?") != std::string::npos ||
+            !WritableInXml(face.file)) {
             return std::nullopt;
         }
         keptByFolder[face.file.substr(0, slash + 1)].insert(face.file.substr(slash + 1));
@@ -118,6 +151,9 @@ std::optional<std::string> FontSelectionRules(std::span<const InstalledFace> ins
     std::string rejected;
     for (const InstalledFace& face : installed) {
         if (!face.kept && globs.LetsThrough(face.file)) {
+            if (!WritableInXml(face.file)) {
+                return std::nullopt;
+            }
             rejected += "<pattern><patelt name=\"file\"><string>" + Escaped(face.file) +
                         "</string></patelt><patelt name=\"index\"><int>" +
                         std::to_string(face.index) + "</int></patelt></pattern>";

@@ -61,9 +61,9 @@ protected:
 
     Config Load() const {
         Config config(FcConfigCreate());
-        const std::string document =
-            "<?xml version=\"1.0\"?><fontconfig><dir>" + (m_root / "fonts").string() +
-            "</dir><cachedir>" + (m_root / "cache").string() + "</cachedir></fontconfig>";
+        const std::string document = "<?xml version=\"1.0\"?><fontconfig><dir>" +
+                                     (m_root / "fonts").string() + "</dir><cachedir>" +
+                                     (m_root / "cache").string() + "</cachedir></fontconfig>";
         EXPECT_TRUE(FcConfigParseAndLoadFromMemory(
             config.get(), reinterpret_cast<const FcChar8*>(document.c_str()), FcTrue));
         EXPECT_TRUE(FcConfigBuildFonts(config.get()));
@@ -102,9 +102,10 @@ TEST_F(FontSelectionRulesTest, LeavesExactlyTheKeptFaces) {
         {"a kept file deep down, with others at every level",
          {"x/y/z/Deep.ttf"},
          {"x/Top.ttf", "x/y/Middle.ttf", "x/y/z/Deeper.ttf", "x/w/Deep.ttf"}},
-        {"names with the characters markup escapes",
-         {"m/A&B<1>.ttf"},
-         {"m/A&B<2>.ttf", "m/C.ttf"}},
+        {"names with the characters markup escapes", {"m/A&B<1>.ttf"}, {"m/A&B<2>.ttf", "m/C.ttf"}},
+        {"names whose shared start ends inside a character",
+         {"u/\u00c41.ttf", "u/\u00c52.ttf"},
+         {"u/\u00d6.ttf", "u/\u00c43.ttf"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +139,8 @@ TEST_F(FontSelectionRulesTest, LeavesExactlyTheKeptFaces) {
 TEST(FontSelectionRules, GivesNoRulesWhenNothingCanBeKeptExactly) {
     const std::vector<InstalledFace> none = {{"/fonts/A.ttf", 0, false}};
     EXPECT_FALSE(FontSelectionRules(none).has_value());
-    for (const char* file : {"/fonts/A*.ttf", "/fonts/A?.ttf", "fonts/A.ttf", "/fonts/"}) {
+    for (const char* file : {"/fonts/A*.ttf", "/fonts/A?.ttf", "fonts/A.ttf", "/fonts/",
+                             "/fonts/A\x01.ttf", "/fonts/A\xff.ttf", "/fonts/A\xc3"}) {
         SCOPED_TRACE(file);
         const std::vector<InstalledFace> faces = {{file, 0, true}, {"/fonts/B.ttf", 0, false}};
         EXPECT_FALSE(FontSelectionRules(faces).has_value());
