@@ -4,6 +4,8 @@ that read it with dashmere-decode and with tshark."""
 import math
 import struct
 
+from harness import e2e
+
 PORT = 40000
 OTHER_PORT = 5000
 SENDER = (192, 168, 7, 21)
@@ -24,14 +26,15 @@ KNOWN = [
 ]
 
 
+# The names of a datagram's fields in e2e.encode's packets, in the order of KNOWN's.
+FIELDS = ("Time", "Car", "Flags", "Gear", "Speed", "RPM", "Turbo", "EngTemp", "Fuel",
+          "OilPress", "Throttle", "Brake", "Clutch")
+
+
 def datagram(fields):
-    time_ms, car, flags, gear, speed, rpm, turbo, engtemp, fuel, oil, throttle, brake, clutch = fields
-    head = struct.pack("<i4sHBx", time_ms, car, flags, gear)
-    reals = struct.pack("<6f", speed, rpm, turbo, engtemp, fuel, oil)
-    pedals = struct.pack("<3f", throttle, brake, clutch)
-    data = head + reals + bytes(range(36, 48)) + pedals + bytes(32)
-    assert len(data) == 92
-    return data
+    """The datagram of a row like KNOWN's; the bytes nothing shows are not zero, so
+    that a reader that took them for a field would show it."""
+    return e2e.encode(dict(zip(FIELDS, fields, strict=True)), unread=bytes(range(36, 48)))
 
 
 def _checksum(data):
