@@ -21,6 +21,7 @@
 #include "companions/capture/pcap_writer.h"
 #include "tests/e2e/feed/loopback_receiver.h"
 #include "tests/support/running_program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -32,10 +33,11 @@ constexpr auto kArrivalTimeout = 5s;
 constexpr std::uint16_t kDashboardPort = 40000;
 const std::chrono::system_clock::time_point kStart{1'700'000'000s};
 
-// A file name of this test program's own, so that runs side by side do not meet.
+// A file name in a folder of this test program's own, so that runs side by side do
+// not meet; the folder goes when the program ends.
 std::string ScratchPath(const std::string& name) {
-    return testing::TempDir() + "/replay_executable_test_" + std::to_string(::getpid()) + "_" +
-           name;
+    static const TemporaryFolder folder("replay_executable_test");
+    return (folder.Path() / name).string();
 }
 
 RunningProgram::Result RunFeed(const std::vector<std::string>& arguments) {

@@ -21,6 +21,7 @@
 #include "companions/check/udp_listener.h"
 #include "companions/common/owned_descriptor.h"
 #include "companions/common/port_holder.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -233,32 +234,6 @@ TEST(FindUdpPortHolder, NamesThisProcessForItsOwnSocket) {
 TEST(FindUdpPortHolder, FindsNobodyOnAFreePort) {
     EXPECT_FALSE(FindUdpPortHolder(FreePort()).has_value());
 }
-
-// A folder of its own, gone with the test.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "dashmere-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-    void Write(const fs::path& relative, const std::string& text) const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative) << text;
-    }
-
-private:
-    fs::path m_path;
-};
 
 // A socket table in this network whose process the process list does not show: a
 // container's with this network, or another user's whose descriptors are hidden.
