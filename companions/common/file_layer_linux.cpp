@@ -115,8 +115,8 @@ std::variant<Made, Failure> CreateBeside(const std::string& path) {
 Written Write(std::intptr_t handle, std::span<const std::byte> bytes) {
     Written written;
     while (written.bytes < bytes.size()) {
-        const ssize_t got = write(DescriptorOf(handle), bytes.data() + written.bytes,
-                                  bytes.size() - written.bytes);
+        const ssize_t got =
+            write(DescriptorOf(handle), bytes.data() + written.bytes, bytes.size() - written.bytes);
         if (got > 0) {
             written.bytes += static_cast<std::size_t>(got);
             continue;

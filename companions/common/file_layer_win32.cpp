@@ -138,11 +138,11 @@ std::optional<std::string> Rename(const std::string& written, const std::string&
                                   bool replacesFile) {
     const std::wstring from = WideFromUtf8(written);
     const std::wstring to = WideFromUtf8(path);
-    const bool replaced = replacesFile && ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                                       nullptr);
-    if (!replaced &&
-        !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const bool replaced =
+        replacesFile && ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && !MoveFileExW(from.c_str(), to.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return SystemErrorText(GetLastError());
     }
     return std::nullopt;

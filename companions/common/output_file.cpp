@@ -26,8 +26,8 @@ std::variant<OutputFile, OutputFile::CreateError> OutputFile::Create(const std::
     if (std::string what = file_layer::NotAFile(path); !what.empty()) {
         return NotAFileError(std::move(what));
     }
-    auto made = existing == Existing::Refuse ? file_layer::CreateNew(path)
-                                             : file_layer::CreateBeside(path);
+    auto made =
+        existing == Existing::Refuse ? file_layer::CreateNew(path) : file_layer::CreateBeside(path);
     if (auto* failure = std::get_if<file_layer::Failure>(&made)) {
         if (failure->exists && failure->notAFile.empty()) {
             // Taken since the look above: by what, if it is no file.
