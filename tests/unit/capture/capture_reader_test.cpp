@@ -84,7 +84,7 @@ TEST(CaptureReader, ReadsStampsInEitherByteOrderAndResolution) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = CaptureFile(c.layout).Add(Packet({}), 4'000'000'000u, c.fraction);
+        const auto file = PcapBuilder(c.layout).Add(Packet({}), 4'000'000'000u, c.fraction);
         const ReadBack read = ReadAll(file.bytes());
         ExpectComplete(read);
         ASSERT_EQ(read.datagrams.size(), 1u);
@@ -95,8 +95,8 @@ TEST(CaptureReader, ReadsStampsInEitherByteOrderAndResolution) {
 }
 
 // Each link type with one frame carrying the datagram and one carrying something
-// else, which is counted as skipped; in a classic file of that link type and in a
-// block file with an interface of it.
+// else, which is counted as skipped; in a pcap file of that link type and in a
+// pcapng file with an interface of it.
 TEST(CaptureReader, FindsTheIPv4PacketOfEachLinkType) {
     const Bytes udp = Packet({});
     const Bytes ipv6(48, std::byte{0x60});
@@ -134,16 +134,15 @@ TEST(CaptureReader, FindsTheIPv4PacketOfEachLinkType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes classic =
-            CaptureFile(c.layout).Add(c.other).Add(c.carrying).Add(c.other).bytes();
-        const Bytes block = BlockFile(c.layout.order)
-                                .Interface(static_cast<std::uint16_t>(c.layout.linkType))
-                                .Enhanced(0, 0, c.other)
-                                .Enhanced(0, 0, c.carrying)
-                                .Enhanced(0, 0, c.other)
-                                .bytes();
-        for (const Bytes* file : {&classic, &block}) {
-            SCOPED_TRACE(file == &classic ? "classic" : "block");
+        const Bytes pcap = PcapBuilder(c.layout).Add(c.other).Add(c.carrying).Add(c.other).bytes();
+        const Bytes pcapng = PcapngBuilder(c.layout.order)
+                                 .Interface(static_cast<std::uint16_t>(c.layout.linkType))
+                                 .Enhanced(0, 0, c.other)
+                                 .Enhanced(0, 0, c.carrying)
+                                 .Enhanced(0, 0, c.other)
+                                 .bytes();
+        for (const Bytes* file : {&pcap, &pcapng}) {
+            SCOPED_TRACE(file == &pcap ? "pcap" : "pcapng");
             const ReadBack read = ReadAll(*file);
             ExpectComplete(read);
             EXPECT_EQ(read.skipped.notUdpOverIPv4, 2);
@@ -218,7 +217,7 @@ TEST(CaptureReader, TakesOnlyWholeUnfragmentedUdpDatagramsToThePort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ReadBack read = ReadAll(CaptureFile().Add(c.frame).bytes());
+        const ReadBack read = ReadAll(PcapBuilder().Add(c.frame).bytes());
         ExpectComplete(read);
         if (c.payload) {
             EXPECT_EQ(read.skipped.Total(), 0);
@@ -234,7 +233,7 @@ TEST(CaptureReader, TakesOnlyWholeUnfragmentedUdpDatagramsToThePort) {
     // own link header is skipped, not an error.
     Bytes padded = Ethernet(kIPv4, Packet({}));
     padded.resize(64);  // Ethernet's shortest frame, zero-padded
-    const ReadBack read = ReadAll(CaptureFile({kLittle, false, 1})
+    const ReadBack read = ReadAll(PcapBuilder({kLittle, false, 1})
                                       .Add(padded)
                                       .Add(Bytes(13))
                                       .Add(Ethernet(0x8100, {}))
@@ -255,7 +254,7 @@ TEST(CaptureReader, TakesTheDatagramsOfThePortChosen) {
     };
     const std::string dashboard(92, 'D');
     const std::string other(92, 'O');
-    const Bytes file = CaptureFile()
+    const Bytes file = PcapBuilder()
                            .Add(to(40000, dashboard))
                            .Add(to(53, "dns query"))
                            .Add(to(40001, other))
@@ -284,7 +283,7 @@ TEST(CaptureReader, TakesTheDatagramsOfThePortChosen) {
 }
 
 TEST(CaptureReader, ReadsAFileOfNoPackets) {
-    for (const Bytes& file : {CaptureFile().bytes(), BlockFile().bytes()}) {
+    for (const Bytes& file : {PcapBuilder().bytes(), PcapngBuilder().bytes()}) {
         const ReadBack read = ReadAll(file);
         ExpectComplete(read);
         EXPECT_TRUE(read.datagrams.empty());
@@ -292,8 +291,8 @@ TEST(CaptureReader, ReadsAFileOfNoPackets) {
     }
 }
 
-TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAClassicFile) {
-    const Bytes good = CaptureFile().Add(Packet({})).bytes();  // 24 + 16 + 37 bytes
+TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAPcapFile) {
+    const Bytes good = PcapBuilder().Add(Packet({})).bytes();  // 24 + 16 + 37 bytes
     const auto changed = [&good](std::size_t offset, std::initializer_list<int> values) {
         Bytes bytes = good;
         for (const int value : values) {
@@ -307,8 +306,8 @@ TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAClassicFile) {
     };
     Bytes extraBytes = good;
     extraBytes.resize(good.size() + 15);
-    const Bytes two = CaptureFile().Add(Packet({})).Add(Packet({})).bytes();
-    const Bytes nanosecondFile = CaptureFile({kLittle, true, 101}).Add(Packet({})).bytes();
+    const Bytes two = PcapBuilder().Add(Packet({})).Add(Packet({})).bytes();
+    const Bytes nanosecondFile = PcapBuilder({kLittle, true, 101}).Add(Packet({})).bytes();
 
     const ProblemCase cases[] = {
         // The file's header: nothing is read.
@@ -405,12 +404,12 @@ private:
 
 // The record of one datagram, without a file header.
 Bytes OneRecord() {
-    const Bytes file = CaptureFile().Add(Packet({})).bytes();
+    const Bytes file = PcapBuilder().Add(Packet({})).bytes();
     return Bytes(file.begin() + 24, file.end());
 }
 
 TEST(CaptureReader, YieldsEachDatagramOnceItsRecordIsRead) {
-    const Bytes header = CaptureFile().bytes();
+    const Bytes header = PcapBuilder().bytes();
     const Bytes record = OneRecord();
     RecordByRecord records(header, record, 1'000'000, false);
     std::istream in(&records);
@@ -422,7 +421,7 @@ TEST(CaptureReader, YieldsEachDatagramOnceItsRecordIsRead) {
 }
 
 TEST(CaptureReader, SaysWhereAndWhyReadingFailed) {
-    const Bytes header = CaptureFile().bytes();
+    const Bytes header = PcapBuilder().bytes();
     const Bytes record = OneRecord();
     RecordByRecord records(header, record, 2, true);
     std::istream in(&records);
