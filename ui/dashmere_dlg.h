@@ -44,7 +44,7 @@ private:
     CButton& MarkControl(ReadoutMark mark) { return m_marks[static_cast<std::size_t>(mark)]; }
 
     CAsyncSocket m_socket;
-    std::uint16_t m_port;            // the socket opens on it
+    std::uint16_t m_port;  // the socket opens on it
     // The sender of the last datagram a poll took, of any size: each poll that takes
     // one writes them; the window shows neither.
     std::u16string m_senderAddress;
