@@ -57,31 +57,31 @@ def _ipv4_udp(payload, destination_port, source_port=SENDER_PORT):
     return header + udp
 
 
-def write_payloads(path, payloads):
-    """`payloads` to PORT as a classic pcap of raw IPv4, stamps 10 ms apart."""
-    with open(path, "wb") as out:
-        out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 228))
-        for index, payload in enumerate(payloads):
-            packet = _ipv4_udp(payload, PORT)
-            out.write(struct.pack("<IIII", START + index // 100, index % 100 * 10_000, len(packet), len(packet)))
-            out.write(packet)
-
-
-def write_capture(path):
-    """The known datagrams to PORT, then a 96-byte one, a 40-byte one, a known one
-    to OTHER_PORT and one sent from PORT to another port; classic pcap, raw IPv4,
-    microsecond stamps 10 ms apart."""
-    packets = [(datagram(fields), PORT, SENDER_PORT) for fields in KNOWN]
-    packets.append((datagram(KNOWN[0]) + b"\x01\x02\x03\x04", PORT, SENDER_PORT))
-    packets.append((bytes(40), PORT, SENDER_PORT))
-    packets.append((datagram(KNOWN[1]), OTHER_PORT, SENDER_PORT))
-    packets.append((datagram(KNOWN[2]), 7000, PORT))
+def write_pcap(path, packets):
+    """`packets`, each (payload, destination port, source port), as a pcap of raw
+    IPv4 from SENDER, microsecond stamps 10 ms apart."""
     with open(path, "wb") as out:
         out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 228))
         for index, (payload, port, source_port) in enumerate(packets):
             packet = _ipv4_udp(payload, port, source_port)
             out.write(struct.pack("<IIII", START + index // 100, index % 100 * 10_000, len(packet), len(packet)))
             out.write(packet)
+
+
+def write_payloads(path, payloads):
+    """`payloads` to PORT as a pcap of raw IPv4, stamps 10 ms apart."""
+    write_pcap(path, [(payload, PORT, SENDER_PORT) for payload in payloads])
+
+
+def write_capture(path):
+    """The known datagrams to PORT, then a 96-byte one, a 40-byte one, a known one
+    to OTHER_PORT and one sent from PORT to another port (write_pcap)."""
+    packets = [(datagram(fields), PORT, SENDER_PORT) for fields in KNOWN]
+    packets.append((datagram(KNOWN[0]) + b"\x01\x02\x03\x04", PORT, SENDER_PORT))
+    packets.append((bytes(40), PORT, SENDER_PORT))
+    packets.append((datagram(KNOWN[1]), OTHER_PORT, SENDER_PORT))
+    packets.append((datagram(KNOWN[2]), 7000, PORT))
+    write_pcap(path, packets)
     return packets
 
 
