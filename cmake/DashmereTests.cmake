@@ -41,7 +41,9 @@ endfunction()
 # FOLDER.PREFIX.Suite.Case, each run with ENVIRONMENT. gtest_discover_tests passes
 # PROPERTIES on as one flat list, so a list value such as ENVIRONMENT's would keep
 # only its first entry: the environment is set by a script of its own, which CTest
-# reads after the listing.
+# reads after the listing. The listing runs the program too, so it gets ENVIRONMENT
+# as well (a toolkit's program would warn without it): CTest reads a script that sets
+# it in its own environment before the listing and one that puts that back after.
 function(dashmere_gtests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "PROPERTIES;ENVIRONMENT")
     dashmere_test_prefix(prefix)
@@ -55,13 +57,37 @@ function(dashmere_gtests target)
     math(EXPR calls "${calls} + 1")
     set_property(GLOBAL PROPERTY DASHMERE_GTESTS_CALLS ${calls})
     set(list dashmere_gtests_${calls})
+    set(listing_set "")
+    set(listing_restore "")
+    foreach(entry IN LISTS arg_ENVIRONMENT)
+        string(FIND "${entry}" "=" equals)
+        string(SUBSTRING "${entry}" 0 ${equals} variable)
+        math(EXPR value_start "${equals} + 1")
+        string(SUBSTRING "${entry}" ${value_start} -1 value)
+        string(APPEND listing_set
+            "if(DEFINED ENV{${variable}})\n"
+            "    set(${list}_kept_${variable} \"\$ENV{${variable}}\")\n"
+            "endif()\n"
+            "set(ENV{${variable}} [==[${value}]==])\n")
+        string(APPEND listing_restore
+            "if(DEFINED ${list}_kept_${variable})\n"
+            "    set(ENV{${variable}} \"\${${list}_kept_${variable}}\")\n"
+            "else()\n"
+            "    unset(ENV{${variable}})\n"
+            "endif()\n")
+    endforeach()
+    if(arg_ENVIRONMENT)
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_listing_environment.cmake)
+        file(WRITE ${script} "${listing_set}")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${arg_UNPARSED_ARGUMENTS}
         TEST_PREFIX "${prefix}${arg_TEST_PREFIX}"
         TEST_LIST ${list}
         PROPERTIES LABELS ${kind} ${arg_PROPERTIES})
     if(arg_ENVIRONMENT)
         set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_environment.cmake)
-        file(WRITE ${script} "if(${list})\n    set_tests_properties(\${${list}}\n        PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\nendif()\n")
+        file(WRITE ${script} "${listing_restore}if(${list})\n    set_tests_properties(\${${list}}\n        PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\nendif()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
     endif()
 endfunction()

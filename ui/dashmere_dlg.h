@@ -44,9 +44,11 @@ private:
     CButton& MarkControl(ReadoutMark mark) { return m_marks[static_cast<std::size_t>(mark)]; }
 
     CAsyncSocket m_socket;
-    std::uint16_t m_port;            // the socket opens on it
-    std::u16string m_senderAddress;  // of the last datagram taken; not read
-    unsigned int m_senderPort = 0;   // of the last datagram taken; not read
+    std::uint16_t m_port;  // the socket opens on it
+    // The sender of the last datagram a poll took, of any size: each poll that takes
+    // one writes them; the window shows neither.
+    std::u16string m_senderAddress;
+    unsigned int m_senderPort = 0;
     HICON m_hIcon;
     std::array<CStatic, kReadoutLineCount> m_texts;  // by line; bound in control ID order
     std::array<CButton, kReadoutMarkCount> m_marks;  // by mark; bound in control ID order

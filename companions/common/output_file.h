@@ -62,10 +62,8 @@ public:
     const std::string& WrittenPath() const { return m_writtenPath; }
 
 private:
-    OutputFile(std::intptr_t handle, std::string path, std::string writtenPath);
-    // Removes the file this object made, if it is still there under its name.
-    void RemoveWritten();
-    // Closes a handle of this system; defined beside the rest of the class.
+    OutputFile(std::intptr_t handle, std::string path, std::string writtenPath, bool replacesFile);
+    // Closes a handle of this system through the file layer (file_layer.h).
     static void CloseHandleOf(std::intptr_t handle);
 
     using Handle = OwnedHandle<&OutputFile::CloseHandleOf>;
@@ -73,5 +71,5 @@ private:
     std::string m_path;
     std::string m_writtenPath;  // m_path, or the new file beside it
     std::uint64_t m_size = 0;
-    bool m_replacesFile = false;  // Windows: a file is there whose security is kept
+    bool m_replacesFile;  // a file is there whose permissions or security are kept
 };

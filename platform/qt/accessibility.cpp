@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "platform/qt/controls_qt.h"
+#include "platform/qt/controls.h"
 
 namespace {
 

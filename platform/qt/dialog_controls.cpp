@@ -1,5 +1,5 @@
 #include "platform/qt/caption_font.h"
-#include "platform/qt/controls_qt.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_text.h"

@@ -31,14 +31,19 @@ def _float_bits(value):
     return struct.pack("<f", value)
 
 
-def encode(packet):
-    """The 92-byte datagram for a case's packet, laid out field by field."""
-    car = packet["Car"].encode("latin-1")[:4].ljust(4, b"\0")
+def encode(packet, unread=bytes(12)):
+    """The 92-byte datagram for a case's packet, laid out field by field: the car as
+    text (each character the byte of its code) or as bytes, cut or padded with zero
+    bytes to 4; each real a number or {"bits": hex}. `unread` fills the 12 bytes
+    after the oil pressure, which nothing shows."""
+    car = packet["Car"]
+    car = (car if isinstance(car, bytes) else car.encode("latin-1"))[:4].ljust(4, b"\0")
     head = struct.pack("<i4sHBx", packet["Time"], car, packet["Flags"], packet["Gear"])
     reals = b"".join(_float_bits(packet[k]) for k in
                      ("Speed", "RPM", "Turbo", "EngTemp", "Fuel", "OilPress"))
     pedals = b"".join(_float_bits(packet[k]) for k in ("Throttle", "Brake", "Clutch"))
-    datagram = head + reals + bytes(12) + pedals + bytes(32)
+    assert len(unread) == 12
+    datagram = head + reals + unread + pedals + bytes(32)
     assert len(datagram) == 92
     return datagram
 

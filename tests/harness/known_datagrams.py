@@ -4,6 +4,8 @@ that read it with dashmere-decode and with tshark."""
 import math
 import struct
 
+from harness import e2e
+
 PORT = 40000
 OTHER_PORT = 5000
 SENDER = (192, 168, 7, 21)
@@ -24,14 +26,15 @@ KNOWN = [
 ]
 
 
+# The names of a datagram's fields in e2e.encode's packets, in the order of KNOWN's.
+FIELDS = ("Time", "Car", "Flags", "Gear", "Speed", "RPM", "Turbo", "EngTemp", "Fuel",
+          "OilPress", "Throttle", "Brake", "Clutch")
+
+
 def datagram(fields):
-    time_ms, car, flags, gear, speed, rpm, turbo, engtemp, fuel, oil, throttle, brake, clutch = fields
-    head = struct.pack("<i4sHBx", time_ms, car, flags, gear)
-    reals = struct.pack("<6f", speed, rpm, turbo, engtemp, fuel, oil)
-    pedals = struct.pack("<3f", throttle, brake, clutch)
-    data = head + reals + bytes(range(36, 48)) + pedals + bytes(32)
-    assert len(data) == 92
-    return data
+    """The datagram of a row like KNOWN's; the bytes nothing shows are not zero, so
+    that a reader that took them for a field would show it."""
+    return e2e.encode(dict(zip(FIELDS, fields, strict=True)), unread=bytes(range(36, 48)))
 
 
 def _checksum(data):
@@ -54,31 +57,31 @@ def _ipv4_udp(payload, destination_port, source_port=SENDER_PORT):
     return header + udp
 
 
-def write_payloads(path, payloads):
-    """`payloads` to PORT as a classic pcap of raw IPv4, stamps 10 ms apart."""
-    with open(path, "wb") as out:
-        out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 228))
-        for index, payload in enumerate(payloads):
-            packet = _ipv4_udp(payload, PORT)
-            out.write(struct.pack("<IIII", START + index // 100, index % 100 * 10_000, len(packet), len(packet)))
-            out.write(packet)
-
-
-def write_capture(path):
-    """The known datagrams to PORT, then a 96-byte one, a 40-byte one, a known one
-    to OTHER_PORT and one sent from PORT to another port; classic pcap, raw IPv4,
-    microsecond stamps 10 ms apart."""
-    packets = [(datagram(fields), PORT, SENDER_PORT) for fields in KNOWN]
-    packets.append((datagram(KNOWN[0]) + b"\x01\x02\x03\x04", PORT, SENDER_PORT))
-    packets.append((bytes(40), PORT, SENDER_PORT))
-    packets.append((datagram(KNOWN[1]), OTHER_PORT, SENDER_PORT))
-    packets.append((datagram(KNOWN[2]), 7000, PORT))
+def write_pcap(path, packets):
+    """`packets`, each (payload, destination port, source port), as a pcap of raw
+    IPv4 from SENDER, microsecond stamps 10 ms apart."""
     with open(path, "wb") as out:
         out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 228))
         for index, (payload, port, source_port) in enumerate(packets):
             packet = _ipv4_udp(payload, port, source_port)
             out.write(struct.pack("<IIII", START + index // 100, index % 100 * 10_000, len(packet), len(packet)))
             out.write(packet)
+
+
+def write_payloads(path, payloads):
+    """`payloads` to PORT as a pcap of raw IPv4, stamps 10 ms apart."""
+    write_pcap(path, [(payload, PORT, SENDER_PORT) for payload in payloads])
+
+
+def write_capture(path):
+    """The known datagrams to PORT, then a 96-byte one, a 40-byte one, a known one
+    to OTHER_PORT and one sent from PORT to another port (write_pcap)."""
+    packets = [(datagram(fields), PORT, SENDER_PORT) for fields in KNOWN]
+    packets.append((datagram(KNOWN[0]) + b"\x01\x02\x03\x04", PORT, SENDER_PORT))
+    packets.append((bytes(40), PORT, SENDER_PORT))
+    packets.append((datagram(KNOWN[1]), OTHER_PORT, SENDER_PORT))
+    packets.append((datagram(KNOWN[2]), 7000, PORT))
+    write_pcap(path, packets)
     return packets
 
 

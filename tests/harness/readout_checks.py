@@ -51,8 +51,8 @@ def mapped_window(program):
 
 def with_mapped_window(program_path, checks):
     """The real program under a private X server with the accessibility bus: runs
-    `checks(window)` once its main window has mapped and is on the bus, stops the
-    program, and returns the run's summary. Port 40000 must be free first."""
+    `checks(window, program)` once its main window has mapped and is on the bus,
+    stops the program, and returns the run's summary. Port 40000 must be free first."""
     e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
     if e2e.failures:
         return e2e.summary()
@@ -62,7 +62,7 @@ def with_mapped_window(program_path, checks):
         try:
             window = mapped_window(program)
             if window is not None:
-                checks(window)
+                checks(window, program)
         finally:
             program.stop()
     return e2e.summary()

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/controls_qt.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/win_app.h"
 #include "resources/resource_ids.h"

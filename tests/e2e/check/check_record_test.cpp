@@ -15,6 +15,7 @@
 #include "tests/e2e/check/check_program.h"
 #include "tests/e2e/check/loopback_sender.h"
 #include "tests/support/running_program.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/text_lines.h"
 
 namespace {
@@ -37,14 +38,6 @@ std::string Contents(const fs::path& path) {
 
 class CheckRecord : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dashmere-check-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_capture = m_folder / "run.pcap";
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     // tcpdump's lines for the capture; its complaints, if any, in `complaints`.
     std::vector<std::string> Tcpdump(std::string& complaints) const {
         EXPECT_NE(kTcpdump, "DASHMERE_TCPDUMP-NOTFOUND") << "install Debian's tcpdump";
@@ -59,8 +52,9 @@ protected:
         return Lines(result.out);
     }
 
-    fs::path m_folder;
-    fs::path m_capture;
+    const TemporaryFolder m_scratch{"dashmere-check"};
+    const fs::path m_folder = m_scratch.Path();
+    const fs::path m_capture = m_folder / "run.pcap";
 };
 
 TEST_F(CheckRecord, CaptureReadsBackInTcpdumpAndTshark) {

@@ -108,8 +108,8 @@ def relay_checks(window, feed_path):
 
 
 def main(program_path, feed_path):
-    return readout_checks.with_mapped_window(program_path,
-                                             lambda window: relay_checks(window, feed_path))
+    return readout_checks.with_mapped_window(
+        program_path, lambda window, _program: relay_checks(window, feed_path))
 
 
 if __name__ == "__main__":

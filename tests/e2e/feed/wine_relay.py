@@ -15,13 +15,12 @@ import pathlib
 import re
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-from harness import e2e, processes  # noqa: E402
+from harness import e2e, known_datagrams as known, processes  # noqa: E402
 from harness.e2e import check  # noqa: E402
 from harness.wine_build import SYSTEM_DLLS, cross_build, imported_dlls  # noqa: E402
 from harness.wine_session import fresh_prefix, timed  # noqa: E402
@@ -101,14 +100,6 @@ def import_checks(exe):
           "dashmere-feed.exe is a console program")
 
 
-def capture_record(port, payload):
-    """One record of a classic capture of raw IPv4: a UDP datagram to `port`."""
-    udp = struct.pack("!HHHH", 50000, port, 8 + len(payload), 0) + payload
-    ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, 17, 0,
-                     bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
-    return struct.pack("<IIII", 0, 1000, len(ip + udp), len(ip + udp)) + ip + udp
-
-
 def sender_checks(prefix, exe, work):
     """The demo sender's datagrams, and a capture's replayed payloads, arrive."""
     window = receiver()
@@ -120,10 +111,8 @@ def sender_checks(prefix, exe, work):
         check(done.returncode == 0 and len(sent) == 5 and all(len(d) == 92 for d in sent),
               f"the demo sender: 5 datagrams of 92 bytes (got {done.returncode}, {len(sent)})")
         capture = work / "two.pcap"
-        capture.write_bytes(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 101) +
-                            capture_record(e2e.PORT, numbered(92, 1)) +
-                            capture_record(9, numbered(92, 2)) +
-                            capture_record(e2e.PORT, numbered(96, 3)))
+        known.write_pcap(capture, [(numbered(92, 1), e2e.PORT, 50000), (numbered(92, 2), 9, 50000),
+                                   (numbered(96, 3), e2e.PORT, 50000)])
         done = subprocess.run(["wine", str(exe), "--replay", capture.name, "--port", port],
                               env=prefix.env, cwd=work, capture_output=True, timeout=PATIENCE)
         replayed = received_all(window)

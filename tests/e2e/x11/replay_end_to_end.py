@@ -21,7 +21,6 @@ import sys
 import tempfile
 
 from harness import atspi_read, e2e, readout_checks
-from harness.xvfb import Xvfb
 
 SKIPPED = 77
 WAIT = 15  # seconds: the bound of the waits below
@@ -86,10 +85,6 @@ def main(program_path, feed_path):
     if tcpdump is None:
         sys.exit("tcpdump is not installed (Debian package tcpdump)")
     cases = e2e.load_cases()
-    e2e.check(e2e.port_is_free(), f"UDP port {e2e.PORT} is free for the program")
-    if e2e.failures:
-        return e2e.summary()
-
     session = [e2e.encode(case["packet"]) for case in cases["cases"]]
     session.insert(len(session) - 1, session[0] + bytes(4))  # ignored whole by the window
     last = cases["cases"][-1]
@@ -103,21 +98,12 @@ def main(program_path, feed_path):
             return SKIPPED
         if e2e.failures:
             return e2e.summary()
-
-        atspi_read.start_registry()
-        with Xvfb() as x:
-            program = e2e.Program(program_path, x.display)
-            try:
-                replay_into(program, feed_path, path, cases, last)
-            finally:
-                program.stop()
-    return e2e.summary()
+        return readout_checks.with_mapped_window(
+            program_path, lambda window, program: replay_into(window, program, feed_path, path,
+                                                              cases, last))
 
 
-def replay_into(program, feed_path, path, cases, last):
-    window = readout_checks.mapped_window(program)
-    if window is None:
-        return
+def replay_into(window, program, feed_path, path, cases, last):
     e2e.check(e2e.wait_for(lambda: e2e.holds_port(program.process.pid), 10),
               f"the program holds UDP port {e2e.PORT}")
     e2e.check(atspi_read.labels(window) == cases["template_texts"],

@@ -24,7 +24,7 @@ class Rewrites:
         return sum(self._changes.pump().values())
 
 
-def rate_checks(window):
+def rate_checks(window, _program):
     time_label = next(child for child in window if child.getRoleName() == "label")
     with atspi_read.NameChanges() as changes:
         rates.check_every_rate(lambda: rates.shown_time(time_label.name), Rewrites(changes))

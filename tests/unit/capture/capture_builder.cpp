@@ -107,7 +107,7 @@ Bytes LinuxCooked2(std::uint16_t protocol, std::span<const std::byte> packet) {
     return bytes;
 }
 
-CaptureFile::CaptureFile(FileLayout layout) : m_layout(layout) {
+PcapBuilder::PcapBuilder(FileLayout layout) : m_layout(layout) {
     const auto order = m_layout.order;
     Append(m_bytes, m_layout.nanoseconds ? 0xA1B23C4D : 0xA1B2C3D4, 4, order);
     Append(m_bytes, 2, 2, order);
@@ -118,7 +118,7 @@ CaptureFile::CaptureFile(FileLayout layout) : m_layout(layout) {
     Append(m_bytes, m_layout.linkType, 4, order);
 }
 
-CaptureFile& CaptureFile::Add(std::span<const std::byte> frame, std::uint32_t seconds,
+PcapBuilder& PcapBuilder::Add(std::span<const std::byte> frame, std::uint32_t seconds,
                               std::uint32_t fraction) {
     const auto order = m_layout.order;
     Append(m_bytes, seconds, 4, order);
@@ -139,7 +139,7 @@ BlockOption OffsetOption(std::int64_t seconds, std::endian order) {
     return option;
 }
 
-BlockFile& BlockFile::Block(std::uint32_t type, std::span<const std::byte> body) {
+PcapngBuilder& PcapngBuilder::Block(std::uint32_t type, std::span<const std::byte> body) {
     const std::size_t padded = (body.size() + 3) & ~std::size_t{3};
     const std::size_t length = 12 + padded;
     Append(m_bytes, type, 4, m_order);
@@ -150,7 +150,7 @@ BlockFile& BlockFile::Block(std::uint32_t type, std::span<const std::byte> body)
     return *this;
 }
 
-BlockFile& BlockFile::Section(std::endian order) {
+PcapngBuilder& PcapngBuilder::Section(std::endian order) {
     m_order = order;
     Bytes body;
     Append(body, 0x1A2B3C4D, 4, order);
@@ -160,8 +160,8 @@ BlockFile& BlockFile::Section(std::endian order) {
     return Block(0x0A0D0D0A, body);
 }
 
-BlockFile& BlockFile::Interface(std::uint16_t linkType, std::uint32_t snapshotLength,
-                                const std::vector<BlockOption>& options) {
+PcapngBuilder& PcapngBuilder::Interface(std::uint16_t linkType, std::uint32_t snapshotLength,
+                                        const std::vector<BlockOption>& options) {
     Bytes body;
     Append(body, linkType, 2, m_order);
     Append(body, 0, 2, m_order);
@@ -178,8 +178,9 @@ BlockFile& BlockFile::Interface(std::uint16_t linkType, std::uint32_t snapshotLe
     return Block(1, body);
 }
 
-BlockFile& BlockFile::Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp,
-                               std::span<const std::byte> frame, std::uint32_t originalLength) {
+PcapngBuilder& PcapngBuilder::Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp,
+                                       std::span<const std::byte> frame,
+                                       std::uint32_t originalLength) {
     Bytes body;
     Append(body, interfaceIndex, 4, m_order);
     Append(body, stamp >> 32, 4, m_order);
@@ -190,8 +191,8 @@ BlockFile& BlockFile::Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp
     return Block(6, body);
 }
 
-BlockFile& BlockFile::Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp,
-                               std::span<const std::byte> frame) {
+PcapngBuilder& PcapngBuilder::Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp,
+                                       std::span<const std::byte> frame) {
     Bytes body;
     Append(body, interfaceIndex, 2, m_order);
     Append(body, 0, 2, m_order);  // drops
@@ -203,7 +204,8 @@ BlockFile& BlockFile::Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp
     return Block(2, body);
 }
 
-BlockFile& BlockFile::Simple(std::span<const std::byte> frame, std::uint32_t originalLength) {
+PcapngBuilder& PcapngBuilder::Simple(std::span<const std::byte> frame,
+                                     std::uint32_t originalLength) {
     Bytes body;
     Append(body, originalLength != 0 ? originalLength : frame.size(), 4, m_order);
     Append(body, frame);

@@ -47,11 +47,12 @@ struct FileLayout {
     std::uint32_t linkType = 101;
 };
 
-class CaptureFile {
+// A pcap file: its header, then each frame as a record.
+class PcapBuilder {
 public:
-    explicit CaptureFile(FileLayout layout = {});
+    explicit PcapBuilder(FileLayout layout = {});
 
-    CaptureFile& Add(std::span<const std::byte> frame, std::uint32_t seconds = 0,
+    PcapBuilder& Add(std::span<const std::byte> frame, std::uint32_t seconds = 0,
                      std::uint32_t fraction = 0);
     const Bytes& bytes() const { return m_bytes; }
 
@@ -68,22 +69,22 @@ struct BlockOption {
 BlockOption ResolutionOption(std::uint8_t resolution);              // if_tsresol
 BlockOption OffsetOption(std::int64_t seconds, std::endian order);  // if_tsoffset
 
-// A file of the block format: sections, interfaces and packets in the order added,
-// each block in the byte order of the section it is in.
-class BlockFile {
+// A pcapng file: sections, interfaces and packets in the order added, each block in
+// the byte order of the section it is in.
+class PcapngBuilder {
 public:
-    explicit BlockFile(std::endian order = std::endian::little) { Section(order); }
+    explicit PcapngBuilder(std::endian order = std::endian::little) { Section(order); }
 
-    BlockFile& Section(std::endian order);
-    BlockFile& Interface(std::uint16_t linkType, std::uint32_t snapshotLength = 262144,
-                         const std::vector<BlockOption>& options = {});
-    BlockFile& Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp,
-                        std::span<const std::byte> frame, std::uint32_t originalLength = 0);
-    BlockFile& Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp,
-                        std::span<const std::byte> frame);
-    BlockFile& Simple(std::span<const std::byte> frame, std::uint32_t originalLength = 0);
+    PcapngBuilder& Section(std::endian order);
+    PcapngBuilder& Interface(std::uint16_t linkType, std::uint32_t snapshotLength = 262144,
+                             const std::vector<BlockOption>& options = {});
+    PcapngBuilder& Enhanced(std::uint32_t interfaceIndex, std::uint64_t stamp,
+                            std::span<const std::byte> frame, std::uint32_t originalLength = 0);
+    PcapngBuilder& Obsolete(std::uint16_t interfaceIndex, std::uint64_t stamp,
+                            std::span<const std::byte> frame);
+    PcapngBuilder& Simple(std::span<const std::byte> frame, std::uint32_t originalLength = 0);
     // Any block, its body as given (padded to 32 bits).
-    BlockFile& Block(std::uint32_t type, std::span<const std::byte> body);
+    PcapngBuilder& Block(std::uint32_t type, std::span<const std::byte> body);
 
     const Bytes& bytes() const { return m_bytes; }
 

@@ -50,7 +50,7 @@ CapturedDatagram Datagram(std::span<const std::byte> payload) {
     return datagram;
 }
 
-TEST(PcapWriter, FileHeaderIsClassicLittleEndianRawIPv4) {
+TEST(PcapWriter, FileHeaderIsLittleEndianPcapOfRawIPv4) {
     // clang-format off
     const auto expected = Bytes({
         0xD4, 0xC3, 0xB2, 0xA1,  // magic: microsecond stamps, little-endian

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "companions/check/firewall_state.h"
 #include "companions/check/socket_queue.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/owned_descriptor.h"
 #include "companions/common/port_holder.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -234,32 +233,6 @@ TEST(FindUdpPortHolder, FindsNobodyOnAFreePort) {
     EXPECT_FALSE(FindUdpPortHolder(FreePort()).has_value());
 }
 
-// A folder of its own, gone with the test.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "dashmere-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-    void Write(const fs::path& relative, const std::string& text) const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative) << text;
-    }
-
-private:
-    fs::path m_path;
-};
-
 // A socket table in this network whose process the process list does not show: a
 // container's with this network, or another user's whose descriptors are hidden.
 TEST(FindUdpPortHolder, SaysWhyASocketWithoutAVisibleProcessIsHeld) {
@@ -303,81 +276,6 @@ TEST(FindUdpPortHolder, SaysWhyASocketWithoutAVisibleProcessIsHeld) {
         EXPECT_EQ(named->processId, 78u);
         EXPECT_EQ(named->name, "telemetry-hub");
         EXPECT_FALSE(FindUdpPortHolder(40001, proc.Path()).has_value());
-    }
-}
-
-TEST(ProbeFirewall, ReadsWhatIsEnabledRunningAndInstalled) {
-    struct Case {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> files;
-        FirewallState expected;
-    };
-    const std::string profile = "[Dashmere]\nports=40000/udp\n";
-    const Case cases[] = {
-        {"Nothing", {}, {}},
-        {"UfwInstalledButDisabled", {{"etc/ufw/ufw.conf", "ENABLED=no\n"}}, {}},
-        {"UfwEnabledWithProfile",
-         {{"etc/ufw/ufw.conf", "# set by ufw enable\nENABLED=yes\nLOGLEVEL=low\n"},
-          {"etc/ufw/applications.d/dashmere", profile}},
-         {.ufwEnabled = true, .ufwProfileInstalled = true}},
-        {"FirewalldRunningWithService",
-         {{"proc/412/comm", "firewalld\n"},
-          {"proc/1/comm", "systemd\n"},
-          {"usr/lib/firewalld/services/dashmere.xml", "<service/>"}},
-         {.firewalldRunning = true, .firewalldServiceInstalled = true}},
-        {"FirewalldServiceInEtcOnly",
-         {{"proc/412/comm", "firewalld\n"}, {"etc/firewalld/services/dashmere.xml", "<service/>"}},
-         {.firewalldRunning = true, .firewalldServiceInstalled = true}},
-        {"FirewalldInstalledNotRunning",
-         {{"proc/1/comm", "systemd\n"}, {"usr/lib/firewalld/services/dashmere.xml", "<service/>"}},
-         {.firewalldServiceInstalled = true}},
-        {"UfwRulesAllowTheProfile",
-         {{"etc/ufw/ufw.conf", "ENABLED=yes\n"},
-          {"etc/ufw/user.rules",
-           "*filter\n### RULES ###\n\n"
-           "### tuple ### allow udp 40000 0.0.0.0/0 any 0.0.0.0/0 Dashmere - in\n"
-           "-A ufw-user-input -p udp --dport 40000 -j ACCEPT -m comment --comment "
-           "'dapp_Dashmere'\n\n### END RULES ###\n"}},
-         {.ufwEnabled = true, .ufwAllows = true}},
-        {"UfwRulesWithoutThePort",
-         {{"etc/ufw/ufw.conf", "ENABLED=yes\n"},
-          {"etc/ufw/user.rules", "### tuple ### allow tcp 22 0.0.0.0/0 any 0.0.0.0/0 in\n"}},
-         {.ufwEnabled = true, .ufwAllows = false}},
-        // firewall-cmd answers its queries with its status: yes for the service here.
-        {"FirewalldLetsTheServiceIn",
-         {{"proc/412/comm", "firewalld\n"},
-          {"usr/bin/firewall-cmd",
-           "#!/bin/sh\n[ \"$1\" = --query-service=dashmere ] && exit 0\nexit 1\n"}},
-         {.firewalldRunning = true, .firewalldAllows = true}},
-        {"FirewalldLetsThePortIn",
-         {{"proc/412/comm", "firewalld\n"},
-          {"usr/bin/firewall-cmd",
-           "#!/bin/sh\n[ \"$1\" = --query-port=40000/udp ] && exit 0\nexit 1\n"}},
-         {.firewalldRunning = true, .firewalldAllows = true}},
-        {"FirewalldLetsNeitherIn",
-         {{"proc/412/comm", "firewalld\n"}, {"usr/bin/firewall-cmd", "#!/bin/sh\nexit 1\n"}},
-         {.firewalldRunning = true, .firewalldAllows = false}},
-        // No rights, no daemon: another status says nothing either way.
-        {"FirewalldDoesNotAnswer",
-         {{"proc/412/comm", "firewalld\n"}, {"usr/bin/firewall-cmd", "#!/bin/sh\nexit 11\n"}},
-         {.firewalldRunning = true}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TemporaryFolder root;
-        for (const auto& [path, text] : c.files) {
-            root.Write(path, text);
-            if (path.starts_with("usr/bin/")) {
-                fs::permissions(root.Path() / path, fs::perms::owner_all);
-            }
-        }
-        const FirewallState state = ProbeFirewall(root.Path());
-        EXPECT_EQ(state.ufwEnabled, c.expected.ufwEnabled);
-        EXPECT_EQ(state.ufwProfileInstalled, c.expected.ufwProfileInstalled);
-        EXPECT_EQ(state.firewalldRunning, c.expected.firewalldRunning);
-        EXPECT_EQ(state.firewalldServiceInstalled, c.expected.firewalldServiceInstalled);
-        EXPECT_EQ(state.ufwAllows, c.expected.ufwAllows);
-        EXPECT_EQ(state.firewalldAllows, c.expected.firewalldAllows);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/temporary_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,14 +27,6 @@ std::string Contents(const fs::path& path) {
 
 class RecordingTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dashmere-check-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_path = m_folder / "run.pcap";
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     static ReceivedDatagram Datagram() {
         return {{127, 0, 0, 1}, 5000, {127, 0, 0, 1}, 92, std::chrono::system_clock::now()};
     }
@@ -42,8 +36,9 @@ protected:
             std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()));
     }
 
-    fs::path m_folder;
-    fs::path m_path;
+    const TemporaryFolder m_scratch{"dashmere-check"};
+    const fs::path m_folder = m_scratch.Path();
+    const fs::path m_path = m_folder / "run.pcap";
     const std::vector<std::byte> m_payload = std::vector<std::byte>(92, std::byte{7});
 };
 

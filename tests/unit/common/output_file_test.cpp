@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/temporary_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,18 +29,12 @@ std::string Contents(const fs::path& path) {
 
 class OutputFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dashmere-output-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     void Write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    fs::path m_folder;
+    const TemporaryFolder m_scratch{"dashmere-output"};
+    const fs::path m_folder = m_scratch.Path();
 };
 
 TEST_F(OutputFileTest, AppendsWholePieces) {

@@ -1,8 +1,8 @@
+#include "platform/win_app.h"
 #include "base/windows_sockets_win32.h"
 #include "platform/common/layer_internal.h"
 #include "platform/resource_table.h"
 #include "platform/win32/native_window.h"
-#include "platform/win_app.h"
 #include "platform/wnd.h"
 
 int CWinApp::Run() {

@@ -1,7 +1,7 @@
+#include "platform/dialog.h"
 #include "platform/common/dialog_placement.h"
 #include "platform/common/layer_check.h"
 #include "platform/common/layer_internal.h"
-#include "platform/dialog.h"
 #include "platform/resource_table.h"
 #include "platform/win32/dialog_template_writer.h"
 #include "platform/win32/native_dialog.h"

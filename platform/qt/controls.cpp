@@ -1,4 +1,4 @@
-#include "platform/qt/controls_qt.h"
+#include "platform/qt/controls.h"
 
 #include <QAccessible>
 #include <QPaintEngine>

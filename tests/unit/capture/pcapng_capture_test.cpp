@@ -1,4 +1,4 @@
-// The block format: each kind of block, interfaces and sections, and what stops it.
+// pcapng: each kind of block, interfaces and sections, and what stops it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,11 +27,11 @@ Bytes PacketOf(std::string_view payload, std::uint16_t port = kPort) {
 }
 
 // The blocks a builder added after the section header it starts with.
-Bytes Blocks(const BlockFile& file) {
+Bytes Blocks(const PcapngBuilder& file) {
     return Bytes(file.bytes().begin() + 28, file.bytes().end());
 }
 
-TEST(BlockCapture, ReadsEachPacketBlockKindWithItsStamp) {
+TEST(PcapngCapture, ReadsEachPacketBlockKindWithItsStamp) {
     const Bytes one = PacketOf("one");
     const Bytes two = PacketOf("two");
     Bytes cut = PacketOf("cut by the snapshot length");
@@ -45,48 +45,48 @@ TEST(BlockCapture, ReadsEachPacketBlockKindWithItsStamp) {
     };
     const Case cases[] = {
         {"enhanced, microseconds by default",
-         BlockFile().Interface(kRaw).Enhanced(0, kSecond * 1'000'000 + 123'456, one).bytes(),
+         PcapngBuilder().Interface(kRaw).Enhanced(0, kSecond * 1'000'000 + 123'456, one).bytes(),
          {"one"},
          {{1'700'000'000, 123'456'000}}},
         {"enhanced, nanoseconds",
-         BlockFile()
+         PcapngBuilder()
              .Interface(kRaw, 262144, {ResolutionOption(9)})
              .Enhanced(0, kSecond * 1'000'000'000 + 123'456'789, one)
              .bytes(),
          {"one"},
          {{1'700'000'000, 123'456'789}}},
         {"enhanced, milliseconds",
-         BlockFile().Interface(kRaw, 0, {ResolutionOption(3)}).Enhanced(0, 1'500, one).bytes(),
+         PcapngBuilder().Interface(kRaw, 0, {ResolutionOption(3)}).Enhanced(0, 1'500, one).bytes(),
          {"one"},
          {{1, 500'000'000}}},
         {"enhanced, 2^-20 seconds",
-         BlockFile()
+         PcapngBuilder()
              .Interface(kRaw, 262144, {ResolutionOption(0x80 | 20)})
              .Enhanced(0, (kSecond << 20) | (1u << 19), one)
              .bytes(),
          {"one"},
          {{1'700'000'000, 500'000'000}}},
         {"enhanced, a time stamp offset",
-         BlockFile()
+         PcapngBuilder()
              .Interface(kRaw, 262144, {OffsetOption(1'000, kLittle)})
              .Enhanced(0, 5'000'001, one)
              .bytes(),
          {"one"},
          {{1'005, 1'000}}},
         {"enhanced, in a big-endian section",
-         BlockFile(kBig)
+         PcapngBuilder(kBig)
              .Interface(kRaw, 262144, {ResolutionOption(9), OffsetOption(-5, kBig)})
              .Enhanced(0, 10'000'000'007, one)
              .bytes(),
          {"one"},
          {{5, 7}}},
         {"enhanced, cut by the snapshot length",
-         BlockFile().Interface(kRaw).Enhanced(0, 0, cut, 54).Enhanced(0, 1, one).bytes(),
+         PcapngBuilder().Interface(kRaw).Enhanced(0, 0, cut, 54).Enhanced(0, 1, one).bytes(),
          {"one"},
          {{0, 1'000}},
          1},
         {"obsolete, on the second interface",
-         BlockFile(kBig)
+         PcapngBuilder(kBig)
              .Interface(kEthernet)
              .Interface(kRaw)
              .Obsolete(1, 2'000'000, one)
@@ -95,11 +95,16 @@ TEST(BlockCapture, ReadsEachPacketBlockKindWithItsStamp) {
          {"one", "two"},
          {{2, 0}, {3, 0}}},
         {"simple, with the stamp of the packet before it",
-         BlockFile().Interface(kRaw).Simple(one).Enhanced(0, 7'000'000, one).Simple(two).bytes(),
+         PcapngBuilder()
+             .Interface(kRaw)
+             .Simple(one)
+             .Enhanced(0, 7'000'000, one)
+             .Simple(two)
+             .bytes(),
          {"one", "one", "two"},
          {{0, 0}, {7, 0}, {7, 0}}},
         {"simple, cut by the interface's snapshot length",
-         BlockFile()
+         PcapngBuilder()
              .Interface(kRaw, 40)
              .Simple(PacketOf("too long for 40 bytes"))
              .Simple(one)
@@ -108,7 +113,7 @@ TEST(BlockCapture, ReadsEachPacketBlockKindWithItsStamp) {
          {{0, 0}},
          1},
         {"simple, its packet cut by the block",
-         BlockFile().Interface(kRaw).Simple(cut, 54).Simple(two).bytes(),
+         PcapngBuilder().Interface(kRaw).Simple(cut, 54).Simple(two).bytes(),
          {"two"},
          {{0, 0}},
          1},
@@ -130,8 +135,8 @@ TEST(BlockCapture, ReadsEachPacketBlockKindWithItsStamp) {
 }
 
 // Interfaces are numbered afresh in each section, whose byte order may differ.
-TEST(BlockCapture, ReadsSeveralInterfacesAndSections) {
-    const Bytes file = BlockFile(kLittle)
+TEST(PcapngCapture, ReadsSeveralInterfacesAndSections) {
+    const Bytes file = PcapngBuilder(kLittle)
                            .Interface(kEthernet)
                            .Interface(kRaw, 262144, {ResolutionOption(9)})
                            .Enhanced(1, 1'000'000'001, PacketOf("raw"))
@@ -155,13 +160,13 @@ TEST(BlockCapture, ReadsSeveralInterfacesAndSections) {
     EXPECT_EQ(read.skipped.Total(), 0);
 }
 
-TEST(BlockCapture, PassesOverOtherBlocksAndLinkTypes) {
+TEST(PcapngCapture, PassesOverOtherBlocksAndLinkTypes) {
     const Bytes statistics(36);
     const Bytes names(64, std::byte{'n'});
     const Bytes custom(300 * 1024, std::byte{0xC5});  // longer than a packet block is kept
     Bytes jumbo = PacketOf("in a long block");
     jumbo.resize(290 * 1024);  // the packet, then bytes that are not part of it
-    const Bytes file = BlockFile()
+    const Bytes file = PcapngBuilder()
                            .Interface(147)  // a user-defined link type
                            .Interface(kRaw)
                            .Block(4, names)
@@ -181,9 +186,9 @@ TEST(BlockCapture, PassesOverOtherBlocksAndLinkTypes) {
     EXPECT_EQ(read.skipped.Total(), 1);
 }
 
-TEST(BlockCapture, NamesTheOffsetOfDamageAndOfACutBlock) {
-    const Bytes section = BlockFile().bytes();  // 28 bytes
-    const Bytes good = BlockFile().Interface(kRaw).Enhanced(0, 0, PacketOf("one")).bytes();
+TEST(PcapngCapture, NamesTheOffsetOfDamageAndOfACutBlock) {
+    const Bytes section = PcapngBuilder().bytes();  // 28 bytes
+    const Bytes good = PcapngBuilder().Interface(kRaw).Enhanced(0, 0, PacketOf("one")).bytes();
     const std::size_t packetBlock = section.size() + 20;  // after the interface block
     const auto changed = [](Bytes bytes, std::size_t offset, std::initializer_list<int> values) {
         for (const int value : values) {
@@ -219,11 +224,11 @@ TEST(BlockCapture, NamesTheOffsetOfDamageAndOfACutBlock) {
         {"a closing length that differs", changed(good, good.size() - 4, {0x7C}),
          CaptureEnd::Damaged, good.size() - 4, "closing length 124"},
         {"an interface block without its fields",
-         then(section, Blocks(BlockFile().Block(1, Bytes(4)))), CaptureEnd::Damaged, section.size(),
-         "only 4 of its 8 bytes"},
+         then(section, Blocks(PcapngBuilder().Block(1, Bytes(4)))), CaptureEnd::Damaged,
+         section.size(), "only 4 of its 8 bytes"},
         {"a packet on an interface not described",
-         then(section, Blocks(BlockFile().Enhanced(3, 0, PacketOf("one")))), CaptureEnd::Damaged,
-         section.size() + 8, "interface 3, but the section describes 0"},
+         then(section, Blocks(PcapngBuilder().Enhanced(3, 0, PacketOf("one")))),
+         CaptureEnd::Damaged, section.size() + 8, "interface 3, but the section describes 0"},
         {"a packet claiming more than its block holds", changed(good, packetBlock + 8 + 12, {200}),
          CaptureEnd::Damaged, packetBlock + 8 + 12, "claims 200 captured bytes"},
         // A recording cut short.

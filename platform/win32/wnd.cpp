@@ -1,7 +1,7 @@
+#include "platform/wnd.h"
 #include "platform/common/layer_internal.h"
 #include "platform/win32/native_window.h"
 #include "platform/win32/window_bindings.h"
-#include "platform/wnd.h"
 
 CWnd::~CWnd() {
     Detach();
