@@ -32,7 +32,7 @@ using OptionFault = std::optional<std::string>;
 // written, for its messages, and the value (empty for an option that takes none).
 template <typename Options>
 struct OptionValue {
-    bool takesValue;
+    bool takesValue = false;
     std::function<OptionFault(Options&, std::string_view name, std::string_view value)> store;
 };
 
@@ -65,7 +65,7 @@ namespace command_line_detail {
 struct Syntax {
     std::string_view name;
     std::string_view shortName;
-    bool takesValue;
+    bool takesValue = false;
 };
 
 inline constexpr std::size_t kOtherArgument = static_cast<std::size_t>(-1);
