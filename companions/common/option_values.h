@@ -16,7 +16,7 @@
 
 // An option that takes no value and switches `member` on (--help, --force).
 template <typename Options>
-OptionValue<Options> FlagValue(bool Options::* member) {
+OptionValue<Options> FlagValue(bool Options::*member) {
     return {false, [member](Options& options, std::string_view, std::string_view) -> OptionFault {
                 options.*member = true;
                 return std::nullopt;
@@ -25,9 +25,10 @@ OptionValue<Options> FlagValue(bool Options::* member) {
 
 // Any text but an empty one, which is refused as "--record needs `what`".
 template <typename Options, typename Member>
-OptionValue<Options> TextValue(Member Options::* member, std::string_view what) {
-    return {true, [member, what](Options& options, std::string_view name,
-                                 std::string_view value) -> OptionFault {
+OptionValue<Options> TextValue(Member Options::*member, std::string_view what) {
+    return {true,
+            [member, what](Options& options, std::string_view name,
+                           std::string_view value) -> OptionFault {
                 if (value.empty()) {
                     return std::string(name) + " needs " + std::string(what);
                 }
@@ -39,10 +40,11 @@ OptionValue<Options> TextValue(Member Options::* member, std::string_view what) 
 // One of the names of `choices`, whose entries have a `name` and a `value` member:
 // "unknown `what` 'xml' for --format: csv or jsonl" for any other.
 template <typename Options, typename Value, typename Entry, std::size_t N>
-OptionValue<Options> ChoiceValue(Value Options::* member, std::string_view what,
-                                 const std::array<Entry, N>& choices, Value Entry::* value) {
+OptionValue<Options> ChoiceValue(Value Options::*member, std::string_view what,
+                                 const std::array<Entry, N>& choices, Value Entry::*value) {
     const std::span<const Entry> all(choices);
-    return {true, [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
+    return {true,
+            [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
                 std::string names;
                 for (std::size_t i = 0; i < all.size(); ++i) {
                     if (all[i].name == text) {
@@ -71,9 +73,10 @@ using ValueReader = std::variant<Value, std::string> (*)(std::string_view name,
                                                          std::string_view text);
 
 template <typename Options, typename Member, typename Value>
-OptionValue<Options> ReadValue(Member Options::* member, ValueReader<Value> read) {
-    return {true, [member, read](Options& options, std::string_view name,
-                                 std::string_view text) -> OptionFault {
+OptionValue<Options> ReadValue(Member Options::*member, ValueReader<Value> read) {
+    return {true,
+            [member, read](Options& options, std::string_view name,
+                           std::string_view text) -> OptionFault {
                 auto parsed = read(name, text);
                 if (auto* fault = std::get_if<std::string>(&parsed)) {
                     return std::move(*fault);
@@ -86,9 +89,10 @@ OptionValue<Options> ReadValue(Member Options::* member, ValueReader<Value> read
 // An option given again and again, each value read by `read` and added to `member`,
 // up to `most` of them: "at most 16 --also `what`".
 template <typename Options, typename Value>
-OptionValue<Options> RepeatedValue(std::vector<Value> Options::* member, ValueReader<Value> read,
+OptionValue<Options> RepeatedValue(std::vector<Value> Options::*member, ValueReader<Value> read,
                                    std::size_t most, std::string_view what) {
-    return {true, [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
+    return {true,
+            [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
                 auto parsed = read(name, text);
                 if (auto* fault = std::get_if<std::string>(&parsed)) {
                     return std::move(*fault);
