@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "companions/common/command_line.h"
+#include "companions/common/list_text.h"
 
 // The values of the option rows that are not numbers (number_option.h has those):
 // each names the member of the options it sets.
@@ -38,24 +39,24 @@ OptionValue<Options> TextValue(Member Options::*member, std::string_view what) {
 }
 
 // One of the names of `choices`, whose entries have a `name` and a `value` member:
-// "unknown `what` 'xml' for --format: csv or jsonl" for any other.
+// "unknown `what` 'xml' for --format: csv or jsonl" for any other. The row keeps
+// `choices` by reference: a table that lasts as long as the program.
 template <typename Options, typename Value, typename Entry, std::size_t N>
 OptionValue<Options> ChoiceValue(Value Options::*member, std::string_view what,
                                  const std::array<Entry, N>& choices, Value Entry::*value) {
     const std::span<const Entry> all(choices);
     return {true,
             [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
-                std::string names;
-                for (std::size_t i = 0; i < all.size(); ++i) {
-                    if (all[i].name == text) {
-                        options.*member = all[i].*value;
+                std::vector<std::string> names;
+                for (const Entry& choice : all) {
+                    if (choice.name == text) {
+                        options.*member = choice.*value;
                         return std::nullopt;
                     }
-                    names += i == 0 ? "" : i + 1 == all.size() ? " or " : ", ";
-                    names += all[i].name;
+                    names.emplace_back(choice.name);
                 }
                 return "unknown " + std::string(what) + " " + Quoted(text) + " for " +
-                       std::string(name) + ": " + names;
+                       std::string(name) + ": " + Listed(names, " or ");
             }};
 }
 
