@@ -5,13 +5,16 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "companions/common/command_line.h"
+
+// What the command line says; ParseCheckOptions gives each member its option's
+// default.
 struct CheckOptions {
-    double seconds = 10;  // how long to listen; 0: until interrupted
+    double seconds{};  // how long to listen; 0: until interrupted
     std::optional<std::string> recordPath{};
-    bool force = false;                      // --record may replace an existing file
-    std::uint64_t recordLimit = 1ull << 30;  // the most bytes --record writes
+    bool force = false;           // --record may replace an existing file
+    std::uint64_t recordLimit{};  // the most bytes --record writes
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -22,15 +25,8 @@ inline constexpr std::uint64_t kMinRecordLimit = 4096;
 // No file gets that large: the bound is a round 8 EiB, said as such.
 inline constexpr std::uint64_t kMaxRecordLimit = 1ull << 63;
 
-struct CheckOptionsError {
-    std::string message;  // one line, without the program's name
-};
-
-using CheckOptionsResult = std::variant<CheckOptions, CheckOptionsError>;
-
-// Reads the command line after the program's name. Options may be written
-// `--name value` or `--name=value`; a later option overrides an earlier one.
-CheckOptionsResult ParseCheckOptions(std::span<const std::string_view> arguments);
+// Reads the command line after the program's name.
+OptionsResult<CheckOptions> ParseCheckOptions(std::span<const std::string_view> arguments);
 
 // The --help text.
 std::string CheckUsage(std::string_view programName);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,141 +11,147 @@
 #include <variant>
 #include <vector>
 
-// The command-line grammar the companions share: options written `--name value`
-// or `--name=value` (short ones `-h value`), no positional arguments, and `--`
-// allowed only last. Which options exist and what their values mean is each
-// program's own business.
+// The command line of every companion, read from one table of options each: options
+// written `--name value` or `--name=value` (a short name `-o value`), a later one
+// overriding an earlier one; the other arguments, for a program that takes them,
+// anywhere among the options and all after a `--` ("-" is one of them). A program
+// that takes none allows `--` only last. Each row says what its value is, where it
+// goes and what it is when not given; option_values.h and number_option.h make them.
 
-template <typename Id>
-struct KnownOption {
-    std::string_view name;
-    Id id;
-    bool takesValue;
-    // For --help: what the value is called ("N", "FILE") and what the option does,
-    // lines split by '\n'. Options of one id share the last one's text and are
-    // listed together ("-h, --help"); an option without a description is not listed.
-    std::string_view valueName = {};
-    std::string_view description = {};
+struct OptionsError {
+    std::string message;  // one line, without the program's name
 };
 
-// An option that takes no value and only switches one member of a program's
-// options on (--help, --force).
-template <typename Id, typename Options>
-struct FlagOption {
-    using Member = bool Options::*;
-    Id id;
-    Member flag;
+template <typename Options>
+using OptionsResult = std::variant<Options, OptionsError>;
+
+// Why a value is not acceptable; none when it is stored.
+using OptionFault = std::optional<std::string>;
+
+// How an option's value is read into the options. `store` gets the option's name as
+// written, for its messages, and the value (empty for an option that takes none).
+template <typename Options>
+struct OptionValue {
+    bool takesValue = false;
+    std::function<OptionFault(Options&, std::string_view name, std::string_view value)> store;
 };
 
-// Switches on the member that `id` stands for among `flags`; false when `id` is none
-// of them.
-template <typename Id, typename Options>
-bool SetFlag(Options& options, std::span<const FlagOption<Id, Options>> flags, Id id) {
-    for (const FlagOption<Id, Options>& candidate : flags) {
-        if (candidate.id == id) {
-            options.*candidate.flag = true;
-            return true;
-        }
-    }
-    return false;
-}
+template <typename Options>
+struct OptionRow {
+    std::string_view name;               // "--output"
+    std::string_view shortName = {};     // "-o"
+    std::string_view valueName = {};     // for --help: "FILE"
+    std::string_view help = {};          // lines split by '\n'; none: not listed
+    std::string_view defaultValue = {};  // read as if given first; --help shows it
+    OptionValue<Options> value = {};
+};
 
 // `text` in single quotes, for messages.
 std::string Quoted(std::string_view text);
+
+// The options of one program's command line and what came with them.
+template <typename Options>
+struct OptionsRead {
+    Options options;
+    std::vector<std::string_view> given;  // the rows' names, in the order given
+
+    bool Given(std::string_view name) const {
+        return std::ranges::find(given, name) != given.end();
+    }
+};
+
+namespace command_line_detail {
+
+struct Syntax {
+    std::string_view name;
+    std::string_view shortName;
+    bool takesValue = false;
+};
+
+inline constexpr std::size_t kOtherArgument = static_cast<std::size_t>(-1);
+
+// Walks `arguments` by the grammar, handing each option's row (by its index in
+// `syntax`), its name as written and its value to `take`, and each other argument
+// with kOtherArgument when `takesOthers`; stops at the first fault, the grammar's
+// or `take`'s.
+OptionFault WalkArguments(std::span<const std::string_view> arguments,
+                          std::span<const Syntax> syntax, bool takesOthers,
+                          const std::function<OptionFault(std::size_t row, std::string_view name,
+                                                          std::string_view value)>& take);
+
+}  // namespace command_line_detail
+
+// Reads `arguments` (the command line after the program's name) by `rows`: each
+// row's default first, then what is given. The other arguments go, in order, to
+// `others`; without it they are refused.
+template <typename Options>
+std::variant<OptionsRead<Options>, OptionsError> ReadOptions(
+    std::span<const std::string_view> arguments, std::span<const OptionRow<Options>> rows,
+    std::vector<std::string> Options::*others = nullptr) {
+    OptionsRead<Options> read{};
+    std::vector<command_line_detail::Syntax> syntax;
+    for (const OptionRow<Options>& row : rows) {
+        syntax.push_back({row.name, row.shortName, row.value.takesValue});
+        if (!row.defaultValue.empty()) {
+            if (auto fault = row.value.store(read.options, row.name, row.defaultValue)) {
+                return OptionsError{"default of " + std::string(row.name) + ": " + *fault};
+            }
+        }
+    }
+    auto fault = command_line_detail::WalkArguments(
+        arguments, syntax, others != nullptr,
+        [&](std::size_t row, std::string_view name, std::string_view value) -> OptionFault {
+            if (row == command_line_detail::kOtherArgument) {
+                (read.options.*others).emplace_back(value);
+                return std::nullopt;
+            }
+            read.given.push_back(rows[row].name);
+            return rows[row].value.store(read.options, name, value);
+        });
+    if (fault) {
+        return OptionsError{std::move(*fault)};
+    }
+    return read;
+}
+
+// The options when none is given, for a --help text that names a default in its
+// prose. A default the row's own value refuses is a fault of the table, which the
+// program's tests show.
+template <typename Options>
+Options DefaultOptions(std::span<const OptionRow<Options>> rows) {
+    return std::get<OptionsRead<Options>>(ReadOptions<Options>({}, rows)).options;
+}
 
 // One entry of the option list of --help.
 struct OptionHelpEntry {
     std::string names;  // "-h, --help", "--seconds N"
     std::string_view description;
+    std::string_view defaultValue = {};
 };
 
-// The option list of --help: each entry's names, then its description in a
-// column, continuation lines beneath it.
+// The option list of --help: each entry's names, then its description in a column,
+// continuation lines beneath it, and its default after it.
 std::string FormatOptionList(std::span<const OptionHelpEntry> entries);
 
-// The entries of `known` for FormatOptionList, in the table's order.
-template <typename Id>
-std::string OptionList(std::span<const KnownOption<Id>> known) {
+// The entries of `rows` for FormatOptionList, in the table's order; a row without
+// help is not listed.
+template <typename Options>
+std::string OptionList(std::span<const OptionRow<Options>> rows) {
     std::vector<OptionHelpEntry> entries;
-    std::vector<Id> ids;
-    for (std::size_t i = 0; i < known.size(); ++i) {
-        const KnownOption<Id>& option = known[i];
-        std::string names(option.name);
-        if (option.takesValue && !option.valueName.empty()) {
-            names += " ";
-            names += option.valueName;
+    for (const OptionRow<Options>& row : rows) {
+        if (row.help.empty()) {
+            continue;
         }
-        bool listed = false;
-        for (std::size_t j = 0; j < ids.size(); ++j) {
-            if (ids[j] == option.id) {
-                entries[j].names += ", " + names;
-                if (!option.description.empty()) {
-                    entries[j].description = option.description;
-                }
-                listed = true;
+        const auto named = [&row](std::string_view name) {
+            std::string text(name);
+            if (!row.valueName.empty()) {
+                text += " ";
+                text += row.valueName;
             }
-        }
-        if (!listed) {
-            ids.push_back(option.id);
-            entries.push_back({std::move(names), option.description});
-        }
+            return text;
+        };
+        std::string names = row.shortName.empty() ? "" : named(row.shortName) + ", ";
+        entries.push_back({names + named(row.name), row.help, row.defaultValue});
     }
-    std::erase_if(entries, [](const OptionHelpEntry& entry) { return entry.description.empty(); });
     return FormatOptionList(entries);
-}
-
-namespace command_line_detail {
-// The option named `argument` (or `--name=value`), or the one-line message why not.
-struct Split {
-    std::string_view name;
-    std::string_view inlineValue;
-    bool hasInlineValue = false;
-};
-std::variant<Split, std::string> SplitArgument(std::string_view argument,
-                                               std::span<const std::string_view> rest);
-}  // namespace command_line_detail
-
-// Hands each option of `arguments` with its value (empty for an option that takes
-// none) to `apply`, in the order given, until `apply` or the grammar finds
-// something wrong; yields that one-line message, or none when all is well.
-// `apply` is called as std::optional<std::string>(const KnownOption<Id>&, value).
-template <typename Id, typename Apply>
-std::optional<std::string> ReadCommandLine(std::span<const std::string_view> arguments,
-                                           std::span<const KnownOption<Id>> known, Apply apply) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        auto split = command_line_detail::SplitArgument(arguments[i], arguments.subspan(i + 1));
-        if (auto* message = std::get_if<std::string>(&split)) {
-            return std::move(*message);
-        }
-        const auto& [name, inlineValue, hasInlineValue] =
-            std::get<command_line_detail::Split>(split);
-        if (name.empty()) {
-            break;  // a final "--"
-        }
-        const KnownOption<Id>* option = nullptr;
-        for (const KnownOption<Id>& candidate : known) {
-            if (candidate.name == name) {
-                option = &candidate;
-            }
-        }
-        if (option == nullptr) {
-            return "unknown option " + Quoted(name);
-        }
-        std::string_view value;
-        if (hasInlineValue) {
-            if (!option->takesValue) {
-                return "option " + Quoted(name) + " takes no value";
-            }
-            value = inlineValue;
-        } else if (option->takesValue) {
-            if (i + 1 >= arguments.size()) {
-                return "option " + Quoted(name) + " needs a value";
-            }
-            value = arguments[++i];
-        }
-        if (auto message = apply(*option, value)) {
-            return message;
-        }
-    }
-    return std::nullopt;
 }

@@ -99,6 +99,17 @@ std::variant<std::int64_t, std::string> ParseIntegerOption(std::string_view opti
     return value;
 }
 
+std::variant<std::int64_t, std::string> ParseNumberFromTo(std::string_view option,
+                                                          std::string_view text, std::int64_t low,
+                                                          std::int64_t high) {
+    auto parsed = ParseIntegerOption(option, text, low, high);
+    if (std::holds_alternative<std::string>(parsed)) {
+        return std::string(option) + " must be a number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ", got " + Quoted(text);
+    }
+    return parsed;
+}
+
 std::variant<std::uint64_t, std::string> ParseByteSizeOption(std::string_view option,
                                                              std::string_view text,
                                                              std::uint64_t low,

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "companions/common/command_line.h"
+
 // The value of a numeric option, or the one-line message why it is none. The
 // messages name the option: "invalid number 'x' for --seconds", "--seconds must
 // be between 0 and 10000000, got 1e9".
@@ -43,4 +45,50 @@ std::optional<std::string> StoreParsed(std::variant<Value, std::string> parsed, 
     }
     into = static_cast<Into>(std::get<Value>(parsed));
     return std::nullopt;
+}
+
+// A decimal integer from `low` to `high` with one message for every fault, for a
+// value whose range says what it is: "--port must be a number from 1 to 65535, got
+// 'x'".
+std::variant<std::int64_t, std::string> ParseNumberFromTo(std::string_view option,
+                                                          std::string_view text, std::int64_t low,
+                                                          std::int64_t high);
+
+// The option rows' numeric values, each storing into `member` (converted to its type)
+// what the parser above of its name makes of the text.
+
+template <typename Options, typename Member>
+OptionValue<Options> DecimalValue(Member Options::*member, double low, double high) {
+    return {true, [=](Options& options, std::string_view name, std::string_view text) {
+                return StoreParsed(ParseDecimalOption(name, text, low, high), options.*member);
+            }};
+}
+
+template <typename Options, typename Member>
+OptionValue<Options> PositiveDecimalValue(Member Options::*member, double high) {
+    return {true, [=](Options& options, std::string_view name, std::string_view text) {
+                return StoreParsed(ParsePositiveDecimalOption(name, text, high), options.*member);
+            }};
+}
+
+template <typename Options, typename Member>
+OptionValue<Options> IntegerValue(Member Options::*member, std::int64_t low, std::int64_t high) {
+    return {true, [=](Options& options, std::string_view name, std::string_view text) {
+                return StoreParsed(ParseIntegerOption(name, text, low, high), options.*member);
+            }};
+}
+
+template <typename Options, typename Member>
+OptionValue<Options> NumberFromToValue(Member Options::*member, std::int64_t low,
+                                       std::int64_t high) {
+    return {true, [=](Options& options, std::string_view name, std::string_view text) {
+                return StoreParsed(ParseNumberFromTo(name, text, low, high), options.*member);
+            }};
+}
+
+template <typename Options, typename Member>
+OptionValue<Options> ByteSizeValue(Member Options::*member, std::uint64_t low, std::uint64_t high) {
+    return {true, [=](Options& options, std::string_view name, std::string_view text) {
+                return StoreParsed(ParseByteSizeOption(name, text, low, high), options.*member);
+            }};
 }

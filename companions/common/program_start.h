@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "companions/common/command_line.h"
 #include "companions/common/program_arguments.h"
 #include "companions/common/program_failure.h"
 #include "companions/common/program_version.h"
@@ -17,16 +18,16 @@
 // reads the command line with `parse`, and answers --help (with `usage`) and
 // --version. Yields the options to run with, or the exit status once it is done.
 // The arguments may hold anything, so a message that quotes one is escaped.
-template <typename Options, typename Error>
+template <typename Options>
 std::variant<Options, int> StartProgram(
     std::string_view name, int argc, char** argv,
-    std::variant<Options, Error> (*parse)(std::span<const std::string_view>),
+    OptionsResult<Options> (*parse)(std::span<const std::string_view>),
     std::string (*usage)(std::string_view)) {
     SetProgramName(name);
     const std::vector<std::string> given = ProgramArguments(argc, argv);
     const std::vector<std::string_view> arguments(given.begin(), given.end());
-    std::variant<Options, Error> parsed = parse(arguments);
-    if (const Error* error = std::get_if<Error>(&parsed)) {
+    OptionsResult<Options> parsed = parse(arguments);
+    if (const OptionsError* error = std::get_if<OptionsError>(&parsed)) {
         return FailUsage(EscapeControls(error->message));
     }
     Options& options = std::get<Options>(parsed);

@@ -1,168 +1,94 @@
 #include "companions/decode/decode_options.h"
 
 #include <algorithm>
+#include <array>
 
-#include "companions/common/command_line.h"
 #include "companions/common/number_option.h"
+#include "companions/common/option_values.h"
 
 namespace {
 
-enum class OptionId { Help, Version, Format, Output, Force, Port, AllLengths, Raw, TextAsSent };
+constexpr std::array<OptionChoice<OutputFormat>, 2> kFormats = {{
+    {"csv", OutputFormat::Csv},
+    {"jsonl", OutputFormat::JsonLines},
+}};
 
-constexpr KnownOption<OptionId> kKnownOptions[] = {
-    {"--format", OptionId::Format, true, "FORMAT",
-     "csv (the default: RFC 4180, UTF-8, a header row) or\njsonl (one JSON object a line)"},
-    {"-o", OptionId::Output, true, "FILE"},
-    {"--output", OptionId::Output, true, "FILE",
-     "write to FILE, which must not exist yet (default:\nthe standard output)"},
-    {"--force",
-     OptionId::Force,
-     false,
-     {},
-     "let --output replace an existing FILE, once all is\nwritten"},
-    {"--port", OptionId::Port, true, "N",
-     "take the datagrams sent to UDP port N instead of\n40000"},
-    {"--raw",
-     OptionId::Raw,
-     false,
-     {},
-     "the nine reals as received (m/s, fractions) instead\nof km/h and percent"},
-    {"--text-as-sent",
-     OptionId::TextAsSent,
-     false,
-     {},
-     "CSV: write a car or file name that begins with =, +,\n-, @, a tab or a CR as it is, without "
-     "the ' put\nbefore it so that a spreadsheet shows it as text"},
-    {"--all-lengths",
-     OptionId::AllLengths,
-     false,
-     {},
-     "also a row, with its length and no fields, for each\ndatagram of another length"},
-    {"-h", OptionId::Help, false},
-    {"--help", OptionId::Help, false, {}, "show this help and exit"},
-    {"--version", OptionId::Version, false, {}, "show the version and exit"},
+const OptionRow<DecodeOptions> kOptionRows[] = {
+    {.name = "--format",
+     .valueName = "FORMAT",
+     .help = "csv (RFC 4180, UTF-8, a header row) or\njsonl (one JSON object a line)",
+     .defaultValue = "csv",
+     .value = ChoiceValue(&DecodeOptions::format, "format", kFormats,
+                          &OptionChoice<OutputFormat>::value)},
+    {.name = "--output",
+     .shortName = "-o",
+     .valueName = "FILE",
+     .help = "write to FILE, which must not exist yet (default:\nthe standard output)",
+     .value = TextValue(&DecodeOptions::outputPath, "a file name")},
+    {.name = "--force",
+     .help = "let --output replace an existing FILE, once all is\nwritten",
+     .value = FlagValue(&DecodeOptions::force)},
+    // One message for every fault: the port's range says what a port is.
+    {.name = "--port",
+     .valueName = "N",
+     .help = "take the datagrams sent to UDP port N",
+     .defaultValue = "40000",
+     .value = NumberFromToValue(&DecodeOptions::port, 1, 65535)},
+    {.name = "--raw",
+     .help = "the nine reals as received (m/s, fractions) instead\nof km/h and percent",
+     .value = FlagValue(&DecodeOptions::raw)},
+    {.name = "--text-as-sent",
+     .help = "CSV: write a car or file name that begins with =, +,\n-, @, a tab or a CR as it "
+             "is, without the ' put\nbefore it so that a spreadsheet shows it as text",
+     .value = FlagValue(&DecodeOptions::textAsSent)},
+    {.name = "--all-lengths",
+     .help = "also a row, with its length and no fields, for each\ndatagram of another length",
+     .value = FlagValue(&DecodeOptions::allLengths)},
+    {.name = "--help",
+     .shortName = "-h",
+     .help = "show this help and exit",
+     .value = FlagValue(&DecodeOptions::showHelp)},
+    {.name = "--version",
+     .help = "show the version and exit",
+     .value = FlagValue(&DecodeOptions::showVersion)},
 };
 
-bool TakesValue(std::string_view argument) {
-    for (const auto& option : kKnownOptions) {
-        if (option.name == argument) {
-            return option.takesValue;
-        }
+// Why the capture files given cannot be read, if they cannot.
+std::optional<std::string> CapturesFault(const std::vector<std::string>& captures) {
+    if (std::ranges::find(captures, "") != captures.end()) {
+        return "an empty capture file name";
     }
-    return false;
-}
-
-// The capture files apart from the options, which keep their order; the options'
-// grammar is left to the shared reader.
-struct Separated {
-    std::vector<std::string_view> options;
-    std::vector<std::string> captures;
-};
-
-Separated Separate(std::span<const std::string_view> arguments) {
-    Separated separated;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--") {
-            for (const std::string_view capture : arguments.subspan(i + 1)) {
-                separated.captures.emplace_back(capture);
-            }
-            break;
-        }
-        if (!argument.starts_with("-") || argument == "-") {
-            separated.captures.emplace_back(argument);
-            continue;
-        }
-        separated.options.push_back(argument);
-        // `--name value`: the value goes with its option, whatever it looks like.
-        if (argument.find('=') == std::string_view::npos && TakesValue(argument) &&
-            i + 1 < arguments.size()) {
-            separated.options.push_back(arguments[++i]);
-        }
+    if (captures.empty()) {
+        return "no capture file given";
     }
-    return separated;
-}
-
-constexpr FlagOption<OptionId, DecodeOptions> kFlags[] = {
-    {OptionId::Help, &DecodeOptions::showHelp}, {OptionId::Version, &DecodeOptions::showVersion},
-    {OptionId::Force, &DecodeOptions::force},   {OptionId::AllLengths, &DecodeOptions::allLengths},
-    {OptionId::Raw, &DecodeOptions::raw},       {OptionId::TextAsSent, &DecodeOptions::textAsSent},
-};
-
-std::optional<std::string> Apply(DecodeOptions& options, const KnownOption<OptionId>& option,
-                                 std::string_view value) {
-    if (SetFlag<OptionId, DecodeOptions>(options, kFlags, option.id)) {
-        return std::nullopt;
-    }
-    switch (option.id) {
-        case OptionId::Help:
-        case OptionId::Version:
-        case OptionId::Force:
-        case OptionId::AllLengths:
-        case OptionId::Raw:
-        case OptionId::TextAsSent:
-            return std::nullopt;  // flags, set above
-        case OptionId::Format:
-            if (value == "csv") {
-                options.format = OutputFormat::Csv;
-            } else if (value == "jsonl") {
-                options.format = OutputFormat::JsonLines;
-            } else {
-                return "unknown format " + Quoted(value) + " for --format: csv or jsonl";
-            }
-            return std::nullopt;
-        case OptionId::Output:
-            if (value.empty()) {
-                return std::string(option.name) + " needs a file name";
-            }
-            options.outputPath = std::string(value);
-            return std::nullopt;
-        case OptionId::Port:
-            // One message for every fault: the port's range says what a port is.
-            if (StoreParsed(ParseIntegerOption(option.name, value, 1, 65535), options.port)) {
-                return "--port must be a number from 1 to 65535, got " + Quoted(value);
-            }
-            return std::nullopt;
+    if (std::ranges::count(captures, "-") > 1) {
+        return "the standard input (-) can be read only once";
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-DecodeOptionsResult ParseDecodeOptions(std::span<const std::string_view> arguments) {
-    Separated separated = Separate(arguments);
-    DecodeOptions options;
-    const auto error = ReadCommandLine<OptionId>(
-        separated.options, kKnownOptions,
-        [&options](const KnownOption<OptionId>& option, std::string_view value) {
-            return Apply(options, option, value);
-        });
-    if (error) {
-        return DecodeOptionsError{*error};
+OptionsResult<DecodeOptions> ParseDecodeOptions(std::span<const std::string_view> arguments) {
+    auto parsed = ReadOptions<DecodeOptions>(arguments, kOptionRows, &DecodeOptions::captures);
+    if (auto* error = std::get_if<OptionsError>(&parsed)) {
+        return std::move(*error);
     }
+    const DecodeOptions& options = std::get<OptionsRead<DecodeOptions>>(parsed).options;
     if (options.showHelp || options.showVersion) {
         return options;
     }
     if (options.force && !options.outputPath) {
-        return DecodeOptionsError{"--force only applies to --output FILE"};
+        return OptionsError{"--force only applies to --output FILE"};
     }
-    for (const std::string& capture : separated.captures) {
-        if (capture.empty()) {
-            return DecodeOptionsError{"an empty capture file name"};
-        }
+    if (auto fault = CapturesFault(options.captures)) {
+        return OptionsError{std::move(*fault)};
     }
-    if (separated.captures.empty()) {
-        return DecodeOptionsError{"no capture file given"};
-    }
-    if (std::count(separated.captures.begin(), separated.captures.end(), "-") > 1) {
-        return DecodeOptionsError{"the standard input (-) can be read only once"};
-    }
-    options.captures = std::move(separated.captures);
     return options;
 }
 
 std::string DecodeUsage(std::string_view programName) {
-    const std::string port = std::to_string(kGaugePort);
+    const std::string port = std::to_string(DefaultOptions<DecodeOptions>(kOptionRows).port);
     return "Usage: " + std::string(programName) +
            " [OPTION]... CAPTURE...\n"
            "Writes a row for each 92-byte dashboard datagram sent to UDP port " +
@@ -174,7 +100,7 @@ std::string DecodeUsage(std::string_view programName) {
            "standard input; pipes are read as they come. With several, a first column\n"
            "names each row's file, and the seconds count from each file's first row.\n"
            "\n" +
-           OptionList<OptionId>(kKnownOptions) +
+           OptionList<DecodeOptions>(kOptionRows) +
            "\n"
            "Not-a-number and infinities are written nan, inf and -inf (strings in JSON).\n"
            "Datagrams of other lengths are counted by size on the standard error.\n"

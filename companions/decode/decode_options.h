@@ -5,17 +5,18 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "companions/common/command_line.h"
 #include "companions/decode/row_format.h"
-#include "telemetry/gauge_packet.h"
 
+// What the command line says; ParseDecodeOptions gives each member its option's
+// default.
 struct DecodeOptions {
-    OutputFormat format = OutputFormat::Csv;
+    OutputFormat format{};
     std::optional<std::string> outputPath{};
     bool force = false;  // --output may replace an existing file
-    std::uint16_t port = kGaugePort;
+    std::uint16_t port{};
     bool allLengths = false;  // rows for datagrams of other lengths too
     bool raw = false;         // the reals as received
     bool textAsSent = false;  // no guard before a car name a spreadsheet would compute
@@ -24,16 +25,9 @@ struct DecodeOptions {
     std::vector<std::string> captures{};
 };
 
-struct DecodeOptionsError {
-    std::string message;  // one line, without the program's name
-};
-
-using DecodeOptionsResult = std::variant<DecodeOptions, DecodeOptionsError>;
-
-// Reads the command line after the program's name: options as the other companions
-// take them (`--name value` or `--name=value`), and the capture files, anywhere
-// among them or after a `--`; "-" is the standard input, once at most.
-DecodeOptionsResult ParseDecodeOptions(std::span<const std::string_view> arguments);
+// Reads the command line after the program's name: the options, and the capture
+// files anywhere among them or after a `--`; "-" is the standard input, once at most.
+OptionsResult<DecodeOptions> ParseDecodeOptions(std::span<const std::string_view> arguments);
 
 // The --help text.
 std::string DecodeUsage(std::string_view programName);

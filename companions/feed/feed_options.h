@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "companions/common/command_line.h"
 #include "companions/feed/feed_profile.h"
 #include "telemetry/gauge_packet.h"
 
@@ -29,18 +30,20 @@ struct HostAndPort {
     friend bool operator==(const HostAndPort&, const HostAndPort&) = default;
 };
 
+// What the command line says; ParseFeedOptions gives each member its option's
+// default.
 struct FeedOptions {
-    std::string host = "127.0.0.1";
-    std::uint16_t port = kGaugePort;
-    double rate = 60;                  // datagrams per second
+    std::string host{};
+    std::uint16_t port{};
+    double rate{};                     // datagrams per second
     std::optional<double> duration{};  // seconds; none: no time limit
     std::optional<std::int64_t> count{};
-    std::size_t size = kGaugePacketSize;  // bytes per datagram, cut short or zero-padded
-    FeedProfile profile = FeedProfile::Lap;
-    std::optional<std::string> replay{};     // a capture file whose payloads are sent instead
-    double speed = 1;                        // how much faster than recorded a replay runs
-    std::uint16_t capturePort = kGaugePort;  // a replay sends the datagrams to this port
-    double maxGap = 5;  // seconds: the longest wait between two replayed datagrams
+    std::size_t size{};  // bytes per datagram, cut short or zero-padded
+    FeedProfile profile{};
+    std::optional<std::string> replay{};  // a capture file whose payloads are sent instead
+    double speed{};                       // how much faster than recorded a replay runs
+    std::uint16_t capturePort{};          // a replay sends the datagrams to this port
+    double maxGap{};  // seconds: the longest wait between two replayed datagrams
     bool showHelp = false;
     bool showVersion = false;
     // Relays what arrives at this address to the window instead of sending.
@@ -56,19 +59,12 @@ inline constexpr std::size_t kMaxRelayCopies = 16;   // --also destinations
 // The largest payload of one IPv4 UDP datagram.
 inline constexpr std::size_t kMaxFeedDatagramSize = 65507;
 
-struct FeedOptionsError {
-    std::string message;  // one line, without the program's name
-};
-
-using FeedOptionsResult = std::variant<FeedOptions, FeedOptionsError>;
-
-// Reads the command line after the program's name. Options may be written
-// `--name value` or `--name=value`; a later option overrides an earlier one.
-// --replay takes the pace and the bytes from the capture, so --rate, --size and
+// Reads the command line after the program's name. --replay takes the pace and the bytes from the
+// capture, so --rate, --size and
 // --profile are refused beside it, and --speed, --capture-port and --max-gap
 // without it. --relay passes on what a sender sends, so every option of the
 // sender's own is refused beside it, and --also without it.
-FeedOptionsResult ParseFeedOptions(std::span<const std::string_view> arguments);
+OptionsResult<FeedOptions> ParseFeedOptions(std::span<const std::string_view> arguments);
 
 // The --help text.
 std::string FeedUsage(std::string_view programName);

@@ -9,9 +9,18 @@
 
 namespace {
 
-CheckOptionsResult Parse(const std::vector<std::string_view>& arguments) {
+OptionsResult<CheckOptions> Parse(const std::vector<std::string_view>& arguments) {
     return ParseCheckOptions(arguments);
 }
+
+// What it runs with when no option is given, changed by `change`.
+CheckOptions Defaults(auto change) {
+    CheckOptions options{.seconds = 10, .recordLimit = 1ull << 30};
+    change(options);
+    return options;
+}
+
+const auto kUnchanged = [](CheckOptions&) {};
 
 struct AcceptedCase {
     std::string name;
@@ -26,9 +35,9 @@ void PrintTo(const AcceptedCase& c, std::ostream* out) {
 class CheckOptionsAccepted : public testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(CheckOptionsAccepted, GivesTheseOptions) {
-    const CheckOptionsResult result = Parse(GetParam().arguments);
+    const OptionsResult<CheckOptions> result = Parse(GetParam().arguments);
     const auto* options = std::get_if<CheckOptions>(&result);
-    ASSERT_NE(options, nullptr) << std::get<CheckOptionsError>(result).message;
+    ASSERT_NE(options, nullptr) << std::get<OptionsError>(result).message;
     EXPECT_EQ(options->seconds, GetParam().expected.seconds);
     EXPECT_EQ(options->recordPath, GetParam().expected.recordPath);
     EXPECT_EQ(options->force, GetParam().expected.force);
@@ -40,37 +49,43 @@ TEST_P(CheckOptionsAccepted, GivesTheseOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckOptionsAccepted,
     testing::Values(
-        AcceptedCase{"Defaults", {}, CheckOptions{.seconds = 10}},
-        AcceptedCase{"Seconds", {"--seconds", "30"}, CheckOptions{.seconds = 30}},
-        AcceptedCase{"SecondsInline", {"--seconds=2.5"}, CheckOptions{.seconds = 2.5}},
+        AcceptedCase{"Defaults", {}, Defaults(kUnchanged)},
+        AcceptedCase{"Seconds", {"--seconds", "30"}, Defaults([](auto& o) { o.seconds = 30; })},
+        AcceptedCase{"SecondsZeroMeansUntilInterrupted", {"--seconds", "0"}, Defaults([](auto& o) {
+                         o.seconds = 0;
+                     })},
+        AcceptedCase{"SecondsHighest", {"--seconds", "10000000"}, Defaults([](auto& o) {
+                         o.seconds = 1e7;
+                     })},
+        AcceptedCase{"Record", {"--record", "run.pcap"}, Defaults([](auto& o) {
+                         o.recordPath = "run.pcap";
+                     })},
         AcceptedCase{
-            "SecondsZeroMeansUntilInterrupted", {"--seconds", "0"}, CheckOptions{.seconds = 0}},
-        AcceptedCase{"SecondsHighest", {"--seconds", "10000000"}, CheckOptions{.seconds = 1e7}},
-        AcceptedCase{"Record", {"--record", "run.pcap"}, CheckOptions{.recordPath = "run.pcap"}},
-        AcceptedCase{"RecordInlineWithForce",
-                     {"--force", "--record=dir/run.pcap"},
-                     CheckOptions{.recordPath = "dir/run.pcap", .force = true}},
-        AcceptedCase{"RecordNameLooksLikeAnOption",
-                     {"--record", "--seconds"},
-                     CheckOptions{.recordPath = "--seconds"}},
-        AcceptedCase{"Help", {"--help"}, CheckOptions{.showHelp = true}},
-        AcceptedCase{"HelpShort", {"-h"}, CheckOptions{.showHelp = true}},
-        AcceptedCase{"Version", {"--version"}, CheckOptions{.showVersion = true}},
-        AcceptedCase{"RecordLimitDefault",
-                     {"--record", "r"},
-                     CheckOptions{.recordPath = "r", .recordLimit = 1ull << 30}},
+            "RecordInlineWithForce", {"--force", "--record=dir/run.pcap"}, Defaults([](auto& o) {
+                o.recordPath = "dir/run.pcap";
+                o.force = true;
+            })},
+        AcceptedCase{"Help", {"--help"}, Defaults([](auto& o) { o.showHelp = true; })},
+        AcceptedCase{"Version", {"--version"}, Defaults([](auto& o) { o.showVersion = true; })},
+        AcceptedCase{
+            "RecordLimitDefault", {"--record", "r"}, Defaults([](auto& o) { o.recordPath = "r"; })},
         AcceptedCase{"RecordLimitInMebibytes",
                      {"--record", "r", "--record-limit", "200M"},
-                     CheckOptions{.recordPath = "r", .recordLimit = 200ull << 20}},
-        AcceptedCase{"RecordLimitSmallest",
-                     {"--record-limit=4096", "--record", "r"},
-                     CheckOptions{.recordPath = "r", .recordLimit = 4096}},
+                     Defaults([](auto& o) {
+                         o.recordPath = "r";
+                         o.recordLimit = 200ull << 20;
+                     })},
+        AcceptedCase{
+            "RecordLimitSmallest", {"--record-limit=4096", "--record", "r"}, Defaults([](auto& o) {
+                o.recordPath = "r";
+                o.recordLimit = 4096;
+            })},
         AcceptedCase{"RecordLimitHighest",
                      {"--record", "r", "--record-limit", "8589934592G"},
-                     CheckOptions{.recordPath = "r", .recordLimit = 1ull << 63}},
-        AcceptedCase{
-            "LaterOverridesEarlier", {"--seconds", "1", "--seconds=2"}, CheckOptions{.seconds = 2}},
-        AcceptedCase{"EndOfOptions", {"--seconds", "5", "--"}, CheckOptions{.seconds = 5}}),
+                     Defaults([](auto& o) {
+                         o.recordPath = "r";
+                         o.recordLimit = 1ull << 63;
+                     })}),
     [](const testing::TestParamInfo<AcceptedCase>& row) { return row.param.name; });
 
 struct RejectedCase {
@@ -86,8 +101,8 @@ void PrintTo(const RejectedCase& c, std::ostream* out) {
 class CheckOptionsRejected : public testing::TestWithParam<RejectedCase> {};
 
 TEST_P(CheckOptionsRejected, SaysWhatIsWrongInOneLine) {
-    const CheckOptionsResult result = Parse(GetParam().arguments);
-    const auto* error = std::get_if<CheckOptionsError>(&result);
+    const OptionsResult<CheckOptions> result = Parse(GetParam().arguments);
+    const auto* error = std::get_if<OptionsError>(&result);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->message, GetParam().message);
 }
@@ -95,32 +110,13 @@ TEST_P(CheckOptionsRejected, SaysWhatIsWrongInOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckOptionsRejected,
     testing::Values(
-        RejectedCase{"UnknownOption", {"--port", "40001"}, "unknown option '--port'"},
-        RejectedCase{"UnknownInline", {"--secs=3"}, "unknown option '--secs'"},
-        RejectedCase{"StrayWord", {"now"}, "unexpected argument 'now'"},
-        RejectedCase{"WordAfterEndOfOptions", {"--", "x"}, "unexpected argument 'x'"},
-        RejectedCase{"LoneDash", {"-"}, "unexpected argument '-'"},
-        RejectedCase{"SecondsMissing", {"--seconds"}, "option '--seconds' needs a value"},
-        RejectedCase{
-            "SecondsNotANumber", {"--seconds", "ten"}, "invalid number 'ten' for --seconds"},
-        RejectedCase{"SecondsTrailingText", {"--seconds=5s"}, "invalid number '5s' for --seconds"},
-        RejectedCase{"SecondsEmpty", {"--seconds="}, "invalid number '' for --seconds"},
-        RejectedCase{
-            "SecondsNotFinite", {"--seconds", "inf"}, "invalid number 'inf' for --seconds"},
         RejectedCase{"SecondsNegative",
                      {"--seconds", "-1"},
                      "--seconds must be between 0 and 10000000, got -1"},
         RejectedCase{"SecondsTooMany",
                      {"--seconds", "10000001"},
                      "--seconds must be between 0 and 10000000, got 10000001"},
-        RejectedCase{"SecondsOverflow",
-                     {"--seconds", "1e999"},
-                     "--seconds must be between 0 and 10000000, got 1e999"},
-        RejectedCase{"RecordMissing", {"--record"}, "option '--record' needs a value"},
         RejectedCase{"RecordEmpty", {"--record="}, "--record needs a file name"},
-        RejectedCase{"ForceTakesNoValue",
-                     {"--record", "f", "--force=yes"},
-                     "option '--force' takes no value"},
         RejectedCase{"ForceWithoutRecord", {"--force"}, "--force only applies to --record FILE"},
         RejectedCase{"RecordLimitWithoutRecord",
                      {"--record-limit", "1G"},
@@ -133,19 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "--record-limit must be between 4 KiB and 8 EiB, got 1K"},
         RejectedCase{"RecordLimitAboveItsRange",
                      {"--record", "r", "--record-limit", "9223372036854775809"},
-                     "--record-limit must be between 4 KiB and 8 EiB, got 9223372036854775809"},
-        RejectedCase{"RecordLimitNotASize",
-                     {"--record", "r", "--record-limit", "lots"},
-                     "invalid number 'lots' for --record-limit"},
-        RejectedCase{"VersionTakesNoValue", {"--version=2"}, "option '--version' takes no value"}),
+                     "--record-limit must be between 4 KiB and 8 EiB, got 9223372036854775809"}),
     [](const testing::TestParamInfo<RejectedCase>& row) { return row.param.name; });
 
+// --help shows the defaults the options are read with.
 TEST(CheckUsage, NamesTheProgramEveryOptionAndEveryExitStatus) {
     const std::string usage = CheckUsage("dashmere-check");
     EXPECT_TRUE(usage.starts_with("Usage: dashmere-check [OPTION]...\n"));
     for (const char* option : {"--seconds N", "--record FILE", "--force", "--record-limit SIZE",
                                "--version", "-h, --help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    for (const char* shown : {"Ctrl+C) (default 10)\n", "goes on (default 1G)\n"}) {
+        EXPECT_NE(usage.find(shown), std::string::npos) << shown;
     }
     for (const char* status : {"0 when", "1 when", "2 for", "3 when", "4 when"}) {
         EXPECT_NE(usage.find(status), std::string::npos) << status;

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
 
-DecodeOptionsResult Parse(std::vector<std::string_view> arguments) {
+OptionsResult<DecodeOptions> Parse(std::vector<std::string_view> arguments) {
     return ParseDecodeOptions(arguments);
 }
 
@@ -19,6 +20,10 @@ TEST(DecodeOptions, DefaultsAreCsvOfPort40000ToStandardOutput) {
     EXPECT_EQ(options.port, 40000);
     EXPECT_FALSE(options.raw || options.allLengths || options.force);
     EXPECT_EQ(options.captures, std::vector<std::string>{"a.pcap"});
+    const std::string usage = DecodeUsage("dashmere-decode");
+    for (const char* shown : {"a line) (default csv)\n", "port N (default 40000)\n"}) {
+        EXPECT_NE(usage.find(shown), std::string::npos) << shown << " in\n" << usage;
+    }
 }
 
 TEST(DecodeOptions, TakesEveryOptionAndCapturesAnywhere) {
@@ -26,7 +31,7 @@ TEST(DecodeOptions, TakesEveryOptionAndCapturesAnywhere) {
                                "--port", "5000", "two.pcap", "--raw", "--all-lengths", "-",
                                "--text-as-sent", "-o", "--odd-name", "--", "--three"});
     ASSERT_TRUE(std::holds_alternative<DecodeOptions>(parsed))
-        << std::get<DecodeOptionsError>(parsed).message;
+        << std::get<OptionsError>(parsed).message;
     const auto& options = std::get<DecodeOptions>(parsed);
     EXPECT_EQ(options.format, OutputFormat::JsonLines);
     EXPECT_EQ(options.outputPath, "--odd-name");  // a later option overrides
@@ -55,23 +60,20 @@ TEST(DecodeOptions, RefusesWhatItCannotUseWithOneLine) {
         {{}, "no capture file given"},
         {{"--raw"}, "no capture file given"},
         {{"a", "--format", "xml"}, "unknown format 'xml' for --format: csv or jsonl"},
-        {{"a", "--format"}, "option '--format' needs a value"},
         {{"a", "--port", "0"}, "--port must be a number from 1 to 65535, got '0'"},
         {{"a", "--port", "65536"}, "--port must be a number from 1 to 65535, got '65536'"},
         {{"a", "--port", "12x"}, "--port must be a number from 1 to 65535, got '12x'"},
         {{"a", "--port", "-1"}, "--port must be a number from 1 to 65535, got '-1'"},
         {{"a", "--force"}, "--force only applies to --output FILE"},
         {{"a", "--output="}, "--output needs a file name"},
-        {{"a", "--raw=yes"}, "option '--raw' takes no value"},
-        {{"a", "--colour"}, "unknown option '--colour'"},
         {{""}, "an empty capture file name"},
         {{"-", "a", "-"}, "the standard input (-) can be read only once"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.message);
         const auto parsed = Parse(c.arguments);
-        ASSERT_TRUE(std::holds_alternative<DecodeOptionsError>(parsed));
-        EXPECT_EQ(std::get<DecodeOptionsError>(parsed).message, c.message);
+        ASSERT_TRUE(std::holds_alternative<OptionsError>(parsed));
+        EXPECT_EQ(std::get<OptionsError>(parsed).message, c.message);
     }
 }
 

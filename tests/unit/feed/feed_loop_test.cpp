@@ -7,9 +7,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "companions/feed/demo_car.h"
+#include "companions/feed/feed_options.h"
 #include "companions/feed/feed_profile.h"
 #include "companions/feed/progress_line.h"
 #include "telemetry/gauge_datagram_writer.h"
@@ -34,7 +36,7 @@ struct RecordingSink {
 
 FeedOptions Options(double rate, std::optional<std::int64_t> count,
                     std::optional<double> duration = std::nullopt) {
-    FeedOptions options;
+    FeedOptions options = std::get<FeedOptions>(ParseFeedOptions({}));
     options.rate = rate;
     options.count = count;
     options.duration = duration;

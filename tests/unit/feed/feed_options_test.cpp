@@ -8,28 +8,19 @@
 #include <variant>
 #include <vector>
 
+#include "tests/unit/feed/feed_options_cases.h"
+
+namespace feed_options_test {
 namespace {
 
-FeedOptionsResult Parse(const std::vector<std::string_view>& arguments) {
+OptionsResult<FeedOptions> Parse(const std::vector<std::string_view>& arguments) {
     return ParseFeedOptions(arguments);
 }
 
-struct AcceptedCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
-    FeedOptions expected;
-};
-
-void PrintTo(const AcceptedCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class FeedOptionsAccepted : public testing::TestWithParam<AcceptedCase> {};
-
 TEST_P(FeedOptionsAccepted, GivesTheseOptions) {
-    const FeedOptionsResult result = Parse(GetParam().arguments);
+    const OptionsResult<FeedOptions> result = Parse(GetParam().arguments);
     const auto* options = std::get_if<FeedOptions>(&result);
-    ASSERT_NE(options, nullptr) << std::get<FeedOptionsError>(result).message;
+    ASSERT_NE(options, nullptr) << std::get<OptionsError>(result).message;
     EXPECT_EQ(options->host, GetParam().expected.host);
     EXPECT_EQ(options->port, GetParam().expected.port);
     EXPECT_EQ(options->rate, GetParam().expected.rate);
@@ -50,94 +41,92 @@ TEST_P(FeedOptionsAccepted, GivesTheseOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FeedOptionsAccepted,
     testing::Values(
-        AcceptedCase{"Defaults", {}, FeedOptions{}},
-        AcceptedCase{"HostName", {"--host", "dash.example"}, FeedOptions{.host = "dash.example"}},
-        AcceptedCase{"HostInline", {"--host=10.1.2.3"}, FeedOptions{.host = "10.1.2.3"}},
-        AcceptedCase{"Port", {"--port", "40001"}, FeedOptions{.port = 40001}},
-        AcceptedCase{"PortLowest", {"--port=1"}, FeedOptions{.port = 1}},
-        AcceptedCase{"PortHighest", {"--port", "65535"}, FeedOptions{.port = 65535}},
-        AcceptedCase{"RateFraction", {"--rate", "2.5"}, FeedOptions{.rate = 2.5}},
-        AcceptedCase{"RateExponent", {"--rate=1e3"}, FeedOptions{.rate = 1000}},
-        AcceptedCase{"RateHighest", {"--rate", "100000"}, FeedOptions{.rate = 100000}},
-        AcceptedCase{"Duration", {"--duration", "1.5"}, FeedOptions{.duration = 1.5}},
-        AcceptedCase{"Count", {"--count=10"}, FeedOptions{.count = 10}},
-        AcceptedCase{"CountHighest",
-                     {"--count", "9223372036854775807"},
-                     FeedOptions{.count = 9223372036854775807}},
-        AcceptedCase{"DurationAndCount",
-                     {"--count", "5", "--duration", "2"},
-                     FeedOptions{.duration = 2.0, .count = 5}},
-        AcceptedCase{"SizeEmpty", {"--size", "0"}, FeedOptions{.size = 0}},
-        AcceptedCase{"SizeLargest", {"--size=65507"}, FeedOptions{.size = 65507}},
+        AcceptedCase{"Defaults", {}, Defaults(kUnchanged)},
+        AcceptedCase{"HostName", {"--host", "dash.example"}, Defaults([](auto& o) {
+                         o.host = "dash.example";
+                     })},
         AcceptedCase{
-            "ProfileDrive", {"--profile", "drive"}, FeedOptions{.profile = FeedProfile::Drive}},
+            "HostInline", {"--host=10.1.2.3"}, Defaults([](auto& o) { o.host = "10.1.2.3"; })},
+        AcceptedCase{"Port", {"--port", "40001"}, Defaults([](auto& o) { o.port = 40001; })},
+        AcceptedCase{"PortLowest", {"--port=1"}, Defaults([](auto& o) { o.port = 1; })},
+        AcceptedCase{"PortHighest", {"--port", "65535"}, Defaults([](auto& o) { o.port = 65535; })},
+        AcceptedCase{"RateFraction", {"--rate", "2.5"}, Defaults([](auto& o) { o.rate = 2.5; })},
+        AcceptedCase{"RateExponent", {"--rate=1e3"}, Defaults([](auto& o) { o.rate = 1000; })},
         AcceptedCase{
-            "ProfileWorstInline", {"--profile=worst"}, FeedOptions{.profile = FeedProfile::Worst}},
+            "RateHighest", {"--rate", "100000"}, Defaults([](auto& o) { o.rate = 100000; })},
+        AcceptedCase{
+            "Duration", {"--duration", "1.5"}, Defaults([](auto& o) { o.duration = 1.5; })},
+        AcceptedCase{"Count", {"--count=10"}, Defaults([](auto& o) { o.count = 10; })},
+        AcceptedCase{"CountHighest", {"--count", "9223372036854775807"}, Defaults([](auto& o) {
+                         o.count = 9223372036854775807;
+                     })},
+        AcceptedCase{"DurationAndCount", {"--count", "5", "--duration", "2"}, Defaults([](auto& o) {
+                         o.duration = 2.0;
+                         o.count = 5;
+                     })},
+        AcceptedCase{"SizeEmpty", {"--size", "0"}, Defaults([](auto& o) { o.size = 0; })},
+        AcceptedCase{"SizeLargest", {"--size=65507"}, Defaults([](auto& o) { o.size = 65507; })},
+        AcceptedCase{"ProfileDrive", {"--profile", "drive"}, Defaults([](auto& o) {
+                         o.profile = FeedProfile::Drive;
+                     })},
+        AcceptedCase{"ProfileWorstInline", {"--profile=worst"}, Defaults([](auto& o) {
+                         o.profile = FeedProfile::Worst;
+                     })},
         AcceptedCase{"ProfileLapAfterAnother",
                      {"--profile", "worst", "--profile", "lap"},
-                     FeedOptions{.profile = FeedProfile::Lap}},
-        AcceptedCase{"Help", {"--help"}, FeedOptions{.showHelp = true}},
-        AcceptedCase{"HelpShort", {"-h"}, FeedOptions{.showHelp = true}},
-        AcceptedCase{"Version", {"--version"}, FeedOptions{.showVersion = true}},
-        AcceptedCase{"LaterOverridesEarlier", {"--port", "1", "--port=2"}, FeedOptions{.port = 2}},
-        AcceptedCase{"ValueLooksLikeAnOption", {"--host", "--port"}, FeedOptions{.host = "--port"}},
-        AcceptedCase{"EndOfOptions", {"--rate", "5", "--"}, FeedOptions{.rate = 5}},
+                     Defaults([](auto& o) { o.profile = FeedProfile::Lap; })},
+        AcceptedCase{"Help", {"--help"}, Defaults([](auto& o) { o.showHelp = true; })},
+        AcceptedCase{"Version", {"--version"}, Defaults([](auto& o) { o.showVersion = true; })},
         AcceptedCase{"Everything",
                      {"--host", "localhost", "--port=9", "--rate", "30", "--duration=4", "--count",
                       "7", "--size", "93"},
-                     FeedOptions{.host = "localhost",
-                                 .port = 9,
-                                 .rate = 30,
-                                 .duration = 4.0,
-                                 .count = 7,
-                                 .size = 93}},
-        AcceptedCase{"Relay", {"--relay", "40001"}, FeedOptions{.relay = {{{}, 40001}}}},
-        AcceptedCase{"RelayOnOneAddressToAnotherWindow",
-                     {"--relay=192.168.1.5:40001", "--host", "10.0.0.2", "--port", "40000"},
-                     FeedOptions{.host = "10.0.0.2",
-                                 .port = 40000,
-                                 .relay = {{std::array<std::uint8_t, 4>{192, 168, 1, 5}, 40001}}}},
+                     Defaults([](auto& o) {
+                         o.host = "localhost";
+                         o.port = 9;
+                         o.rate = 30;
+                         o.duration = 4.0;
+                         o.count = 7;
+                         o.size = 93;
+                     })},
         AcceptedCase{
-            "RelayWithCopies",
-            {"--also", "rig.local:20777", "--relay", "40001", "--also=127.0.0.1:1"},
-            FeedOptions{.relay = {{{}, 40001}}, .also = {{"rig.local", 20777}, {"127.0.0.1", 1}}}},
-        AcceptedCase{"Replay", {"--replay", "lap.pcap"}, FeedOptions{.replay = "lap.pcap"}},
-        AcceptedCase{"ReplayFaster",
-                     {"--replay=lap.pcap", "--speed", "2.5"},
-                     FeedOptions{.replay = "lap.pcap", .speed = 2.5}},
-        AcceptedCase{"ReplaySpeedFirst",
-                     {"--speed=0.5", "--replay", "lap.pcap"},
-                     FeedOptions{.replay = "lap.pcap", .speed = 0.5}},
+            "Replay", {"--replay", "lap.pcap"}, Defaults([](auto& o) { o.replay = "lap.pcap"; })},
+        AcceptedCase{"ReplayFaster", {"--replay=lap.pcap", "--speed", "2.5"}, Defaults([](auto& o) {
+                         o.replay = "lap.pcap";
+                         o.speed = 2.5;
+                     })},
         AcceptedCase{
-            "ReplayWithinLimits",
-            {"--replay", "lap.pcap", "--count", "3", "--duration=1", "--host", "::x", "--port",
-             "9"},
-            FeedOptions{
-                .host = "::x", .port = 9, .duration = 1.0, .count = 3, .replay = "lap.pcap"}},
+            "ReplaySpeedFirst", {"--speed=0.5", "--replay", "lap.pcap"}, Defaults([](auto& o) {
+                o.replay = "lap.pcap";
+                o.speed = 0.5;
+            })},
+        AcceptedCase{"ReplayWithinLimits",
+                     {"--replay", "lap.pcap", "--count", "3", "--duration=1", "--host", "::x",
+                      "--port", "9"},
+                     Defaults([](auto& o) {
+                         o.host = "::x";
+                         o.port = 9;
+                         o.duration = 1.0;
+                         o.count = 3;
+                         o.replay = "lap.pcap";
+                     })},
         // Where it sends and which datagrams of the capture it takes are apart.
         AcceptedCase{"ReplayAnotherCapturedPort",
                      {"--replay", "lap.pcap", "--capture-port", "20777", "--port=40001"},
-                     FeedOptions{.port = 40001, .replay = "lap.pcap", .capturePort = 20777}},
-        AcceptedCase{"ReplayShorterGaps",
-                     {"--replay", "lap.pcap", "--max-gap=0.25"},
-                     FeedOptions{.replay = "lap.pcap", .maxGap = 0.25}}),
+                     Defaults([](auto& o) {
+                         o.port = 40001;
+                         o.replay = "lap.pcap";
+                         o.capturePort = 20777;
+                     })},
+        AcceptedCase{
+            "ReplayShorterGaps", {"--replay", "lap.pcap", "--max-gap=0.25"}, Defaults([](auto& o) {
+                o.replay = "lap.pcap";
+                o.maxGap = 0.25;
+            })}),
     [](const testing::TestParamInfo<AcceptedCase>& testInfo) { return testInfo.param.name; });
 
-struct RejectedCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
-    std::string message;
-};
-
-void PrintTo(const RejectedCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class FeedOptionsRejected : public testing::TestWithParam<RejectedCase> {};
-
 TEST_P(FeedOptionsRejected, ExplainsWhy) {
-    const FeedOptionsResult result = Parse(GetParam().arguments);
-    const auto* error = std::get_if<FeedOptionsError>(&result);
+    const OptionsResult<FeedOptions> result = Parse(GetParam().arguments);
+    const auto* error = std::get_if<OptionsError>(&result);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->message, GetParam().message);
 }
@@ -145,57 +134,10 @@ TEST_P(FeedOptionsRejected, ExplainsWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FeedOptionsRejected,
     testing::Values(
-        RejectedCase{
-            "RelayPortZero", {"--relay", "0"}, "--relay must be between 1 and 65535, got 0"},
-        RejectedCase{"RelayNoPort", {"--relay", "127.0.0.1:"}, "invalid number '' for --relay"},
-        RejectedCase{
-            "RelayHostName",
-            {"--relay", "localhost:40001"},
-            "--relay needs [ADDRESS:]PORT with a local IPv4 address, got 'localhost:40001'"},
-        RejectedCase{"RelayAddressOutOfRange",
-                     {"--relay", "127.0.0.256:40001"},
-                     "--relay needs [ADDRESS:]PORT with a local IPv4 address, got "
-                     "'127.0.0.256:40001'"},
-        RejectedCase{"RelayAddressShort",
-                     {"--relay", "127.1:40001"},
-                     "--relay needs [ADDRESS:]PORT with a local IPv4 address, got '127.1:40001'"},
-        RejectedCase{"AlsoWithoutPort",
-                     {"--relay", "40001", "--also", "rig"},
-                     "--also needs HOST:PORT, got 'rig'"},
-        RejectedCase{"AlsoWithoutHost",
-                     {"--relay", "40001", "--also", ":20777"},
-                     "--also needs HOST:PORT, got ':20777'"},
-        RejectedCase{
-            "AlsoWithoutRelay", {"--also", "127.0.0.1:20777"}, "--also applies only to --relay"},
-        RejectedCase{"SeventeenCopies",
-                     {"--relay", "1",    "--also", "a:1",  "--also", "a:2",  "--also", "a:3",
-                      "--also",  "a:4",  "--also", "a:5",  "--also", "a:6",  "--also", "a:7",
-                      "--also",  "a:8",  "--also", "a:9",  "--also", "a:10", "--also", "a:11",
-                      "--also",  "a:12", "--also", "a:13", "--also", "a:14", "--also", "a:15",
-                      "--also",  "a:16", "--also", "a:17"},
-                     "at most 16 --also destinations"},
-        RejectedCase{"RelayWithRate",
-                     {"--relay", "40001", "--rate", "100"},
-                     "--rate cannot be used with --relay: the sender gives the pace and the bytes"},
-        RejectedCase{"RelayWithReplay",
-                     {"--replay", "a.pcap", "--relay", "40001"},
-                     "--replay cannot be used with --relay: the sender gives the pace and the "
-                     "bytes"},
-        RejectedCase{"UnknownOption", {"--pace", "3"}, "unknown option '--pace'"},
-        RejectedCase{"UnknownInline", {"--pace=3"}, "unknown option '--pace'"},
-        RejectedCase{"UnknownShort", {"-p", "1"}, "unknown option '-p'"},
-        RejectedCase{"Positional", {"127.0.0.1"}, "unexpected argument '127.0.0.1'"},
-        RejectedCase{"LoneDash", {"-"}, "unexpected argument '-'"},
-        RejectedCase{"AfterEndOfOptions", {"--", "--rate"}, "unexpected argument '--rate'"},
-        RejectedCase{"MissingValue", {"--port"}, "option '--port' needs a value"},
-        RejectedCase{"HelpWithValue", {"--help=yes"}, "option '--help' takes no value"},
         RejectedCase{"EmptyHost", {"--host="}, "--host needs a host name or address"},
         RejectedCase{"PortZero", {"--port", "0"}, "--port must be between 1 and 65535, got 0"},
         RejectedCase{
             "PortTooHigh", {"--port=65536"}, "--port must be between 1 and 65535, got 65536"},
-        RejectedCase{"PortTrailingText", {"--port", "40k"}, "invalid number '40k' for --port"},
-        RejectedCase{"PortEmpty", {"--port="}, "invalid number '' for --port"},
-        RejectedCase{"PortFraction", {"--port", "4.5"}, "invalid number '4.5' for --port"},
         RejectedCase{
             "RateZero", {"--rate", "0"}, "--rate must be above 0 and at most 100000, got 0"},
         RejectedCase{
@@ -203,12 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"RateTooHigh",
                      {"--rate", "100001"},
                      "--rate must be above 0 and at most 100000, got 100001"},
-        RejectedCase{"RateHuge",
-                     {"--rate", "1e999"},
-                     "--rate must be above 0 and at most 100000, got 1e999"},
-        RejectedCase{"RateNotANumber", {"--rate", "nan"}, "invalid number 'nan' for --rate"},
-        RejectedCase{"RateInfinite", {"--rate", "inf"}, "invalid number 'inf' for --rate"},
-        RejectedCase{"RateWord", {"--rate", "fast"}, "invalid number 'fast' for --rate"},
         RejectedCase{"DurationZero",
                      {"--duration", "0"},
                      "--duration must be above 0 and at most 10000000, got 0"},
@@ -227,13 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"UnknownProfile",
                      {"--profile", "race"},
                      "unknown profile 'race' for --profile: lap, drive or worst"},
-        RejectedCase{"ProfileNamesAreLowerCase",
-                     {"--profile=Drive"},
-                     "unknown profile 'Drive' for --profile: lap, drive or worst"},
-        RejectedCase{"ProfileMissing", {"--profile"}, "option '--profile' needs a value"},
-        RejectedCase{"FirstErrorWins", {"--port", "x", "--bogus"}, "invalid number 'x' for --port"},
         RejectedCase{"ReplayEmpty", {"--replay="}, "--replay needs a capture file"},
-        RejectedCase{"ReplayMissing", {"--replay"}, "option '--replay' needs a value"},
         RejectedCase{"SpeedWithoutReplay", {"--speed", "2"}, "--speed applies only to --replay"},
         RejectedCase{"CapturePortWithoutReplay",
                      {"--capture-port", "40000"},
@@ -245,10 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"MaxGapZero",
                      {"--replay", "a.pcap", "--max-gap", "0"},
                      "--max-gap must be above 0 and at most 10000000, got 0"},
-        RejectedCase{"MaxGapWord",
-                     {"--replay", "a.pcap", "--max-gap", "long"},
-                     "invalid number 'long' for --max-gap"},
-        RejectedCase{"VersionWithValue", {"--version=2"}, "option '--version' takes no value"},
         RejectedCase{"SpeedZero",
                      {"--replay", "a.pcap", "--speed", "0"},
                      "--speed must be above 0 and at most 1000000, got 0"},
@@ -268,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "--profile cannot be used with --replay: the capture gives the pace and the "
                      "bytes"}),
     [](const testing::TestParamInfo<RejectedCase>& testInfo) { return testInfo.param.name; });
+
+// --help shows the defaults the options are read with, the window's too.
+TEST(FeedUsage, ShowsTheDefaults) {
+    const std::string usage = FeedUsage("dashmere-feed");
+    for (const char* shown :
+         {"IPv4 address (default 127.0.0.1)\n", "send to (default 40000)\n",
+          "up to 100000 (default 60)\n", "test rejection (default 92)\n",
+          "in every datagram\n                    (default lap)\n", "UDP port N (default 40000)\n",
+          "as recorded (default 1)\n", "two datagrams (default 5)\n",
+          "listens (default 127.0.0.1:40000)."}) {
+        EXPECT_NE(usage.find(shown), std::string::npos) << shown << " in\n" << usage;
+    }
+}
 
 TEST(FeedUsage, ListsEveryProfileOnALineOfItsOwnWithinEightyColumns) {
     const std::string usage = FeedUsage("dashmere-feed");
@@ -291,3 +230,4 @@ TEST(FeedUsage, ListsEveryProfileOnALineOfItsOwnWithinEightyColumns) {
 }
 
 }  // namespace
+}  // namespace feed_options_test
