@@ -4,13 +4,14 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -39,14 +40,10 @@ std::vector<InstalledFace> Faces(FcConfig* config) {
 class FontSelectionRulesTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string folder = (fs::temp_directory_path() / "font-rules-XXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-        m_root = folder;
         if (!fs::exists(kFont)) {
             GTEST_SKIP() << "no " << kFont;
         }
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     // The font, under `name` in the fixture's folder (hard links, past the first).
     void Install(const std::string& name) {
@@ -72,7 +69,8 @@ protected:
 
     std::string Path(const std::string& name) const { return (m_root / "fonts" / name).string(); }
 
-    fs::path m_root;
+    TemporaryFolder m_folder{"font-rules"};
+    const fs::path& m_root = m_folder.Path();
 };
 
 std::set<std::string> Files(const std::vector<InstalledFace>& faces) {
