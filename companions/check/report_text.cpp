@@ -20,7 +20,7 @@ std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally) {
     return senders;
 }
 
-std::string SenderText(const SenderAddress& sender) {
+std::string SenderText(const Ipv4Endpoint& sender) {
     return IPv4Text(sender.address) + ":" + std::to_string(sender.port);
 }
 

@@ -15,7 +15,7 @@ inline constexpr std::size_t kReportedSenders = 10;
 std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally);
 
 // "192.168.1.5:40001".
-std::string SenderText(const SenderAddress& sender);
+std::string SenderText(const Ipv4Endpoint& sender);
 
 // "10.0 s".
 std::string SecondsText(std::chrono::duration<double> seconds);

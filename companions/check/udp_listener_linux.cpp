@@ -26,8 +26,7 @@ std::optional<ReceivedDatagram> ReceiveIPv6(int descriptor, std::span<std::byte>
     }
     std::array<std::uint8_t, 16> source{};
     std::memcpy(source.data(), &sender.sin6_addr, source.size());
-    return ReceivedDatagram{{},
-                            ntohs(sender.sin6_port),
+    return ReceivedDatagram{{{}, ntohs(sender.sin6_port)},
                             {},
                             static_cast<std::size_t>(length),
                             std::chrono::system_clock::now(),
@@ -41,7 +40,7 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
     if (descriptor < 0) {
         return OpenError{Failure::Other, std::strerror(errno)};
     }
-    UdpListener listener(descriptor);
+    UdpListener listener(descriptor, port);
 
     // The destination address and the arrival time ride along with each datagram.
     const int on = 1;
@@ -78,7 +77,8 @@ void UdpListener::OpenIPv6(std::uint16_t port) {
     }
 }
 
-UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
+UdpListener::UdpListener(std::intptr_t handle, std::uint16_t port)
+    : m_handle(handle), m_port(port) {}
 
 void UdpListener::CloseHandleOf(std::intptr_t handle) {
     close(static_cast<int>(handle));
@@ -120,9 +120,8 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         return std::nullopt;
     }
 
-    ReceivedDatagram datagram{IPv4Octets(sender.sin_addr),
-                              ntohs(sender.sin_port),
-                              {},
+    ReceivedDatagram datagram{{IPv4Octets(sender.sin_addr), ntohs(sender.sin_port)},
+                              {{}, m_port},
                               static_cast<std::size_t>(length),
                               std::chrono::system_clock::now()};
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
@@ -130,7 +129,7 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
             in_pktinfo info{};
             std::memcpy(&info, CMSG_DATA(header), sizeof info);
-            datagram.destination = IPv4Octets(info.ipi_addr);
+            datagram.destination.address = IPv4Octets(info.ipi_addr);
         } else if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_TIMESTAMP) {
             timeval stamp{};
             std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);

@@ -84,8 +84,7 @@ std::optional<ReceivedDatagram> TakeIPv6Datagram(SOCKET socket, std::span<std::b
     }
     std::array<std::uint8_t, 16> source{};
     std::memcpy(source.data(), &sender.sin6_addr, source.size());
-    return ReceivedDatagram{{},
-                            ntohs(sender.sin6_port),
+    return ReceivedDatagram{{{}, ntohs(sender.sin6_port)},
                             {},
                             static_cast<std::size_t>(length),
                             std::chrono::system_clock::now(),
@@ -125,12 +124,14 @@ int ReceiveOnce(SOCKET socket, WSABUF& data, sockaddr_in& sender, DWORD& length,
 }
 
 // Takes one datagram without waiting.
-std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte> buffer) {
+std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::uint16_t port,
+                                             std::span<std::byte> buffer) {
     WSABUF data{static_cast<ULONG>(buffer.size()), reinterpret_cast<char*>(buffer.data())};
     sockaddr_in sender{};
     DWORD length = 0;
     ReceivedDatagram datagram{};
-    if (ReceiveOnce(socket, data, sender, length, datagram.destination) != 0) {
+    datagram.destination.port = port;
+    if (ReceiveOnce(socket, data, sender, length, datagram.destination.address) != 0) {
         // A datagram longer than the buffer is cut, and the system does not say by how
         // much. The buffer holds the largest IPv4 datagram, so this is for smaller ones.
         if (WSAGetLastError() != WSAEMSGSIZE) {
@@ -138,8 +139,7 @@ std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte>
         }
         length = data.len;
     }
-    datagram.source = IPv4Octets(sender.sin_addr);
-    datagram.sourcePort = ntohs(sender.sin_port);
+    datagram.source = {IPv4Octets(sender.sin_addr), ntohs(sender.sin_port)};
     datagram.size = length;
     // The system gives no arrival time here: the moment it was taken stands for it.
     datagram.received = std::chrono::system_clock::now();
@@ -157,7 +157,7 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
     if (socket == INVALID_SOCKET) {
         return OpenError{Failure::Other, SystemErrorText(static_cast<DWORD>(WSAGetLastError()))};
     }
-    UdpListener listener(static_cast<std::intptr_t>(socket));
+    UdpListener listener(static_cast<std::intptr_t>(socket), port);
 
     // Exclusive: no later socket may share the port, whatever options it sets.
     const DWORD on = 1;
@@ -204,7 +204,8 @@ void UdpListener::OpenIPv6(std::uint16_t port) {
     }
 }
 
-UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
+UdpListener::UdpListener(std::intptr_t handle, std::uint16_t port)
+    : m_handle(handle), m_port(port) {}
 
 void UdpListener::CloseHandleOf(std::intptr_t handle) {
     closesocket(Native(handle));
@@ -221,10 +222,10 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         };
         const bool ipv6First = m_ipv6Next;
         std::optional<ReceivedDatagram> datagram =
-            ipv6First ? ipv6() : TakeDatagram(socket, buffer);
+            ipv6First ? ipv6() : TakeDatagram(socket, m_port, buffer);
         bool fromIPv6 = ipv6First;
         if (!datagram) {
-            datagram = ipv6First ? TakeDatagram(socket, buffer) : ipv6();
+            datagram = ipv6First ? TakeDatagram(socket, m_port, buffer) : ipv6();
             fromIPv6 = !ipv6First;
         }
         if (datagram) {

@@ -193,10 +193,10 @@ void DecodedRow::Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout
 
     begin = Reserve(28);
     Add(CellKind::Number, begin, WriteSeconds(begin, first, datagram.captured));
-    const DottedIPv4 source(datagram.source);
+    const DottedIPv4 source(datagram.source.address);
     begin = Reserve(source.View().size());
     Add(CellKind::Text, begin, std::copy(source.View().begin(), source.View().end(), begin), true);
-    AddInteger(datagram.sourcePort);
+    AddInteger(datagram.source.port);
     if (layout.withLength) {
         AddInteger(static_cast<std::int64_t>(datagram.length));
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ipv4_endpoint.h"
 #include "companions/capture/capture_time.h"
 #include "telemetry/gauge_packet.h"
 
@@ -15,8 +16,7 @@
 // it holds.
 struct SeenDatagram {
     CaptureTime captured;  // any stamp a file may hold, however far from now
-    std::array<std::uint8_t, 4> source{};
-    std::uint16_t sourcePort = 0;
+    Ipv4Endpoint source;
     std::size_t length = 0;
     const GaugePacket* packet = nullptr;  // the decoded fields of a 92-byte datagram
 };

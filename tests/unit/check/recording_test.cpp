@@ -34,7 +34,8 @@ protected:
     void TearDown() override { fs::remove_all(m_folder); }
 
     static ReceivedDatagram Datagram() {
-        return {{127, 0, 0, 1}, 5000, {127, 0, 0, 1}, 92, std::chrono::system_clock::now()};
+        return {
+            {{127, 0, 0, 1}, 5000}, {{127, 0, 0, 1}, 40000}, 92, std::chrono::system_clock::now()};
     }
 
     std::size_t FilesInFolder() const {
