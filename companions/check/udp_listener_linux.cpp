@@ -1,6 +1,5 @@
 #include "companions/check/udp_listener.h"
 
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 
 namespace {
 
@@ -33,29 +33,23 @@ std::optional<ReceivedDatagram> ReceiveIPv6(int descriptor, std::span<std::byte>
                             source};
 }
 
+// The destination address and the arrival time ride along with each datagram.
+void AskForAddressAndTime(SystemSocket socket) {
+    const int on = 1;
+    const int descriptor = static_cast<int>(socket);
+    setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+}
+
 }  // namespace
 
 std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
-    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) {
-        return OpenError{Failure::Other, std::strerror(errno)};
+    const auto opened = OpenBoundUdpSocket({{}, port}, {.beforeBind = AskForAddressAndTime});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        return OpenError{error->portInUse ? Failure::PortInUse : Failure::Other,
+                         std::strerror(error->code)};
     }
-    UdpListener listener(descriptor, port);
-
-    // The destination address and the arrival time ride along with each datagram.
-    const int on = 1;
-    setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        return OpenError{error == EADDRINUSE ? Failure::PortInUse : Failure::Other,
-                         std::strerror(error)};
-    }
+    UdpListener listener(std::get<SystemSocket>(opened), port);
     listener.OpenIPv6(port);
     return listener;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 #include "base/windows_sockets_win32.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/console_interrupt_win32.h"
@@ -146,39 +147,28 @@ std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::uint16_t port,
     return datagram;
 }
 
+void HoldPortAndAskForAddress(SystemSocket socket) {
+    const DWORD on = 1;
+    const auto* option = reinterpret_cast<const char*>(&on);
+    // Exclusive: no later socket may share the port, whatever options it sets.
+    setsockopt(Native(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, option, sizeof on);
+    // The destination address rides along with each datagram.
+    setsockopt(Native(socket), IPPROTO_IP, IP_PKTINFO, option, sizeof on);
+}
+
 }  // namespace
 
 std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
     if (const std::uint32_t error = StartWindowsSockets(2, 2); error != 0) {
         return OpenError{Failure::Other, "cannot start Windows Sockets: " + SystemErrorText(error)};
     }
-    const SOCKET socket =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (socket == INVALID_SOCKET) {
-        return OpenError{Failure::Other, SystemErrorText(static_cast<DWORD>(WSAGetLastError()))};
+    const auto opened = OpenBoundUdpSocket(
+        {{}, port}, {.nonBlocking = true, .beforeBind = HoldPortAndAskForAddress});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        return OpenError{error->portInUse ? Failure::PortInUse : Failure::Other,
+                         SystemErrorText(static_cast<DWORD>(error->code))};
     }
-    UdpListener listener(static_cast<std::intptr_t>(socket), port);
-
-    // Exclusive: no later socket may share the port, whatever options it sets.
-    const DWORD on = 1;
-    const auto* option = reinterpret_cast<const char*>(&on);
-    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, option, sizeof on);
-    // The destination address rides along with each datagram.
-    setsockopt(socket, IPPROTO_IP, IP_PKTINFO, option, sizeof on);
-    u_long nonBlocking = 1;
-    ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking);
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = WSAGetLastError();
-        // A socket that holds the port exclusively refuses with WSAEACCES.
-        const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
-        return OpenError{inUse ? Failure::PortInUse : Failure::Other,
-                         SystemErrorText(static_cast<DWORD>(error))};
-    }
+    UdpListener listener(std::get<SystemSocket>(opened), port);
     listener.OpenIPv6(port);
     return listener;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     sockaddr_in destination{};
     std::memcpy(&destination, addresses->ai_addr, sizeof destination);
 
-    Socket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (socket.Get() < 0) {
-        return std::string("cannot open a UDP socket: ") + std::strerror(errno);
+    const auto made = NewUdpSocket(false);
+    if (const auto* error = std::get_if<SocketError>(&made)) {
+        return std::string("cannot open a UDP socket: ") + std::strerror(error->code);
     }
-    return FeedSocket(std::move(socket), IPv4Octets(destination.sin_addr), port);
+    return FeedSocket(Socket(std::get<SystemSocket>(made)), IPv4Octets(destination.sin_addr), port);
 }
 
 void FeedSocket::CloseSocket(std::intptr_t handle) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 #include "base/windows_sockets_win32.h"
 #include "companions/common/wide_text_win32.h"
 #include "companions/feed/feed_socket.h"
@@ -58,13 +59,13 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     sockaddr_in destination{};
     std::memcpy(&destination, addresses->ai_addr, sizeof destination);
 
-    const SOCKET native =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (native == INVALID_SOCKET) {
+    const auto made = NewUdpSocket(false);
+    if (const auto* error = std::get_if<SocketError>(&made)) {
         return "cannot open a UDP socket: " +
-               SystemErrorText(static_cast<std::uint32_t>(WSAGetLastError()));
+               SystemErrorText(static_cast<std::uint32_t>(error->code));
     }
-    Socket socket(static_cast<std::intptr_t>(native));
+    Socket socket(std::get<SystemSocket>(made));
+    const auto native = static_cast<SOCKET>(socket.Get());
     // A receiver that is not listening answers with an ICMP message, which Windows
     // would otherwise hand to the socket's next call as "connection reset".
     BOOL report = FALSE;

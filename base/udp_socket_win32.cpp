@@ -1,0 +1,51 @@
+// <winsock2.h> before <windows.h>, which would otherwise bring the older sockets header.
+#include <winsock2.h>
+
+#include <cstring>
+
+#include "base/udp_socket.h"
+
+std::variant<SystemSocket, SocketError> NewUdpSocket(bool nonBlocking) {
+    const SOCKET socket =
+        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        return SocketError{WSAGetLastError(), false};
+    }
+    u_long on = 1;
+    if (nonBlocking && ioctlsocket(socket, static_cast<long>(FIONBIO), &on) != 0) {
+        const int error = WSAGetLastError();
+        closesocket(socket);
+        WSASetLastError(error);
+        return SocketError{error, false};
+    }
+    return static_cast<SystemSocket>(socket);
+}
+
+std::variant<SystemSocket, SocketError> OpenBoundUdpSocket(const Ipv4Endpoint& local,
+                                                           UdpBindOptions options) {
+    auto made = NewUdpSocket(options.nonBlocking);
+    const auto* socket = std::get_if<SystemSocket>(&made);
+    if (socket == nullptr) {
+        return made;
+    }
+    if (options.beforeBind != nullptr) {
+        options.beforeBind(*socket);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    std::memcpy(&address.sin_addr, local.address.data(), local.address.size());
+    address.sin_port = htons(local.port);
+    const auto native = static_cast<SOCKET>(*socket);
+    if (bind(native, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = WSAGetLastError();
+        closesocket(native);
+        WSASetLastError(error);
+        // A socket that holds the port exclusively refuses with WSAEACCES.
+        return SocketError{error, error == WSAEADDRINUSE || error == WSAEACCES};
+    }
+    return made;
+}
+
+void CloseSystemSocket(SystemSocket socket) {
+    closesocket(static_cast<SOCKET>(socket));
+}
