@@ -67,6 +67,15 @@ public:
     const Cell& operator[](std::size_t index) const { return m_cells[index]; }
 
 private:
+    // The capture's cells: the time, the seconds since `first`, the sender and, if
+    // asked, the length.
+    void AddDatagramCells(const SeenDatagram& datagram, CaptureTime first, bool withLength);
+    // The packet's fields, its reals as received or in the readout's units, then
+    // its marks.
+    void AddPacketCells(const GaugePacket& packet, bool raw);
+    void AddRawReals(const GaugePacket& packet);
+    void AddReadoutReals(const GaugePacket& packet);
+
     char* WriteIsoTime(char* out, CaptureTime time);
     char* Reserve(std::size_t size);
     void Add(CellKind kind, char* begin, char* end, bool plain = false);
