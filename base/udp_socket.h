@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "base/ipv4_endpoint.h"
@@ -21,6 +22,14 @@ struct SocketError {
 // A new IPv4 UDP socket that started programs do not inherit.
 std::variant<SystemSocket, SocketError> NewUdpSocket(bool nonBlocking);
 
+// Binds `socket` to `local`: address {0, 0, 0, 0} is every address of the machine,
+// port 0 one the system picks. No option to share the address is set, so the bind
+// fails while any other socket holds the port. None when bound.
+std::optional<SocketError> BindUdpSocket(SystemSocket socket, const Ipv4Endpoint& local);
+
+// Closes `socket`, leaving the thread's last error as it was.
+void CloseSystemSocket(SystemSocket socket);
+
 struct UdpBindOptions {
     bool nonBlocking = false;
     // Sets what must be in place before the first datagram arrives: called between
@@ -28,11 +37,7 @@ struct UdpBindOptions {
     void (*beforeBind)(SystemSocket socket) = nullptr;
 };
 
-// A new IPv4 UDP socket (as NewUdpSocket) bound to `local`: address {0, 0, 0, 0} is
-// every address of the machine, port 0 one the system picks. No option to share the
-// address is set, so the bind fails while any other socket holds the port. On failure
+// A new IPv4 UDP socket (NewUdpSocket) bound to `local` (BindUdpSocket). On failure
 // nothing is left open, and the error is the thread's last error too.
 std::variant<SystemSocket, SocketError> OpenBoundUdpSocket(const Ipv4Endpoint& local,
                                                            UdpBindOptions options = {});
-
-void CloseSystemSocket(SystemSocket socket);

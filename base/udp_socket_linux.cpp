@@ -16,30 +16,20 @@ std::variant<SystemSocket, SocketError> NewUdpSocket(bool nonBlocking) {
     return SystemSocket{descriptor};
 }
 
-std::variant<SystemSocket, SocketError> OpenBoundUdpSocket(const Ipv4Endpoint& local,
-                                                           UdpBindOptions options) {
-    auto made = NewUdpSocket(options.nonBlocking);
-    const auto* socket = std::get_if<SystemSocket>(&made);
-    if (socket == nullptr) {
-        return made;
-    }
-    if (options.beforeBind != nullptr) {
-        options.beforeBind(*socket);
-    }
+std::optional<SocketError> BindUdpSocket(SystemSocket socket, const Ipv4Endpoint& local) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     std::memcpy(&address.sin_addr, local.address.data(), local.address.size());
     address.sin_port = htons(local.port);
-    const int descriptor = static_cast<int>(*socket);
-    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-        return SocketError{error, error == EADDRINUSE};
+    if (::bind(static_cast<int>(socket), reinterpret_cast<const sockaddr*>(&address),
+               sizeof address) != 0) {
+        return SocketError{errno, errno == EADDRINUSE};
     }
-    return made;
+    return std::nullopt;
 }
 
 void CloseSystemSocket(SystemSocket socket) {
+    const int error = errno;
     ::close(static_cast<int>(socket));
+    errno = error;
 }

@@ -13,39 +13,29 @@ std::variant<SystemSocket, SocketError> NewUdpSocket(bool nonBlocking) {
     }
     u_long on = 1;
     if (nonBlocking && ioctlsocket(socket, static_cast<long>(FIONBIO), &on) != 0) {
-        const int error = WSAGetLastError();
-        closesocket(socket);
-        WSASetLastError(error);
-        return SocketError{error, false};
+        const SocketError error{WSAGetLastError(), false};
+        CloseSystemSocket(static_cast<SystemSocket>(socket));
+        return error;
     }
     return static_cast<SystemSocket>(socket);
 }
 
-std::variant<SystemSocket, SocketError> OpenBoundUdpSocket(const Ipv4Endpoint& local,
-                                                           UdpBindOptions options) {
-    auto made = NewUdpSocket(options.nonBlocking);
-    const auto* socket = std::get_if<SystemSocket>(&made);
-    if (socket == nullptr) {
-        return made;
-    }
-    if (options.beforeBind != nullptr) {
-        options.beforeBind(*socket);
-    }
+std::optional<SocketError> BindUdpSocket(SystemSocket socket, const Ipv4Endpoint& local) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     std::memcpy(&address.sin_addr, local.address.data(), local.address.size());
     address.sin_port = htons(local.port);
-    const auto native = static_cast<SOCKET>(*socket);
-    if (bind(native, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (bind(static_cast<SOCKET>(socket), reinterpret_cast<const sockaddr*>(&address),
+             sizeof address) != 0) {
         const int error = WSAGetLastError();
-        closesocket(native);
-        WSASetLastError(error);
         // A socket that holds the port exclusively refuses with WSAEACCES.
         return SocketError{error, error == WSAEADDRINUSE || error == WSAEACCES};
     }
-    return made;
+    return std::nullopt;
 }
 
 void CloseSystemSocket(SystemSocket socket) {
+    const int error = WSAGetLastError();
     closesocket(static_cast<SOCKET>(socket));
+    WSASetLastError(error);
 }
