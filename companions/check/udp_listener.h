@@ -32,10 +32,10 @@ struct ReceivedDatagram {
 inline constexpr std::size_t kListenerBufferSize = 64 * 1024;
 
 // An IPv4 UDP socket bound to 0.0.0.0:port as the window's own receiver is bound
-// (OpenBoundUdpSocket), so that binding fails when the window's would. On Windows it
-// also asks to hold the port exclusively, which the window does not. Beside it, where the system
-// lets it, an IPv6-only socket on [::]:port, to tell senders that aim at an IPv6
-// address (localhost as ::1) that the window does not hear them.
+// (OpenBoundUdpSocket), so that binding fails when the window's would. On Windows
+// it also asks to hold the port exclusively, which the window does not. Beside it,
+// where the system lets it, an IPv6-only socket on [::]:port, to tell senders that
+// aim at an IPv6 address (localhost as ::1) that the window does not hear them.
 class UdpListener {
 public:
     enum class Failure { PortInUse, Other };
