@@ -56,7 +56,8 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     if (const auto* error = std::get_if<SocketError>(&made)) {
         return std::string("cannot open a UDP socket: ") + std::strerror(error->code);
     }
-    return FeedSocket(Socket(std::get<SystemSocket>(made)), IPv4Octets(destination.sin_addr), port);
+    return FeedSocket(Socket(std::get<SystemSocket>(made)),
+                      {IPv4Octets(destination.sin_addr), port});
 }
 
 void FeedSocket::CloseSocket(std::intptr_t handle) {
@@ -66,8 +67,8 @@ void FeedSocket::CloseSocket(std::intptr_t handle) {
 std::optional<std::string> FeedSocket::Send(std::span<const std::byte> datagram) const {
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
-    std::memcpy(&destination.sin_addr, m_address.data(), m_address.size());
-    destination.sin_port = htons(m_port);
+    std::memcpy(&destination.sin_addr, m_destination.address.data(), m_destination.address.size());
+    destination.sin_port = htons(m_destination.port);
     // The socket is left unconnected, so a receiver that is not listening yet does
     // not turn later sends into "connection refused".
     const auto* address = reinterpret_cast<const sockaddr*>(&destination);

@@ -72,7 +72,7 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     DWORD returned = 0;
     WSAIoctl(native, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr,
              nullptr);
-    return FeedSocket(std::move(socket), IPv4Octets(destination.sin_addr), port);
+    return FeedSocket(std::move(socket), {IPv4Octets(destination.sin_addr), port});
 }
 
 void FeedSocket::CloseSocket(std::intptr_t handle) {
@@ -82,8 +82,8 @@ void FeedSocket::CloseSocket(std::intptr_t handle) {
 std::optional<std::string> FeedSocket::Send(std::span<const std::byte> datagram) const {
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
-    std::memcpy(&destination.sin_addr, m_address.data(), m_address.size());
-    destination.sin_port = htons(m_port);
+    std::memcpy(&destination.sin_addr, m_destination.address.data(), m_destination.address.size());
+    destination.sin_port = htons(m_destination.port);
     const int sent =
         sendto(static_cast<SOCKET>(m_socket.Get()), reinterpret_cast<const char*>(datagram.data()),
                static_cast<int>(datagram.size()), 0,
