@@ -10,9 +10,8 @@
 // the check that listens in its place, and the relay bind alike, so that a port
 // one of them cannot have is refused to the others too.
 
-// A socket of the system: a descriptor, or a SOCKET on Windows; -1 on both for none.
+// A socket of the system: a descriptor, or a SOCKET on Windows.
 using SystemSocket = std::intptr_t;
-inline constexpr SystemSocket kNoSocket = -1;
 
 struct SocketError {
     int code = 0;            // errno, or the Windows Sockets error

@@ -16,9 +16,9 @@ public:
     CAsyncSocket(const CAsyncSocket&) = delete;
     CAsyncSocket& operator=(const CAsyncSocket&) = delete;
 
-    // Creates a non-blocking IPv4 UDP socket, the only `socketType` there is here, and
-    // binds it to every local address on `port` (0: one the system picks), as
-    // OpenBoundUdpSocket does. No socket option is set. On failure the socket is left
+    // Creates a non-blocking IPv4 UDP socket and binds it to every local address on
+    // `port` (0: one the system picks), as OpenBoundUdpSocket does. No socket option
+    // is set. `socketType` other than SOCK_DGRAM fails. On failure the socket is left
     // closed.
     bool Create(std::uint16_t port, int socketType = SOCK_DGRAM);
 

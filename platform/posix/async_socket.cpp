@@ -16,7 +16,7 @@ CAsyncSocket::~CAsyncSocket() {
 bool CAsyncSocket::Create(std::uint16_t port, int socketType) {
     Close();
     if (socketType != SOCK_DGRAM) {
-        errno = EPROTONOSUPPORT;
+        errno = ESOCKTNOSUPPORT;
         return false;
     }
     const auto opened = OpenBoundUdpSocket({{}, port}, {.nonBlocking = true});
