@@ -16,9 +16,10 @@ public:
     CAsyncSocket(const CAsyncSocket&) = delete;
     CAsyncSocket& operator=(const CAsyncSocket&) = delete;
 
-    // Creates an IPv4 socket of `socketType` (protocol 0), makes it non-blocking and
-    // binds it to every local address on `port` (0: one the system picks). No socket
-    // option is set. On failure the socket is left closed.
+    // Creates a non-blocking IPv4 UDP socket and binds it to every local address on
+    // `port` (0: one the system picks), as OpenBoundUdpSocket does. No socket option
+    // is set. `socketType` other than SOCK_DGRAM fails. On failure the socket is left
+    // closed.
     bool Create(std::uint16_t port, int socketType = SOCK_DGRAM);
 
     // Takes one datagram off the queue into `buffer`. Returns its length, or

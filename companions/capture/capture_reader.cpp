@@ -76,10 +76,7 @@ std::optional<DatagramRecord> CaptureReader::Next() {
             m_skipped.Count(*reason);
             continue;
         }
-        const auto& datagram = std::get<UdpDatagramView>(selected);
-        return DatagramRecord{frame->captured,      datagram.source,          datagram.sourcePort,
-                              datagram.destination, datagram.destinationPort, datagram.payload,
-                              frame->offset};
+        return DatagramRecord{frame->captured, std::get<UdpDatagramView>(selected), frame->offset};
     }
     return std::nullopt;
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
+#include "base/udp_datagram_view.h"
 #include "companions/capture/capture_frame.h"
 #include "companions/capture/capture_input.h"
 #include "companions/capture/capture_time.h"
@@ -21,7 +20,7 @@
 //
 //   std::ifstream file(path, std::ios::binary);
 //   CaptureReader reader(file, 40000);
-//   while (auto datagram = reader.Next()) { ... datagram->payload ... }
+//   while (auto record = reader.Next()) { ... record->udp.payload ... }
 //   switch (reader.End()) { ... reader.Problem()->message ... }
 //
 // The formats (pcap_file.h, pcapng_file.h) are told apart by their first bytes;
@@ -34,12 +33,9 @@ struct DatagramRecord {
     // A simple packet block has no stamp of its own: it takes the stamp of the
     // packet before it in its section, or zero.
     CaptureTime captured;
-    std::array<std::uint8_t, 4> source{};  // as on the wire, e.g. {127, 0, 0, 1}
-    std::uint16_t sourcePort = 0;
-    std::array<std::uint8_t, 4> destination{};
-    std::uint16_t destinationPort = 0;
-    // Valid until the next call of Next(): it refers into the reader's buffer.
-    std::span<const std::byte> payload;
+    // Its payload is valid until the next call of Next(): it refers into the
+    // reader's buffer.
+    UdpDatagramView udp;
     std::uint64_t offset = 0;  // where its record or block starts in the file
 };
 

@@ -118,10 +118,8 @@ std::variant<UdpDatagramView, SkipReason> UdpDatagramOf(std::span<const std::byt
         return SkipReason::Damaged;
     }
     UdpDatagramView datagram;
-    datagram.source = ReadAddress(packet, 12);
-    datagram.destination = ReadAddress(packet, 16);
-    datagram.sourcePort = ReadNetwork16(udp, 0);
-    datagram.destinationPort = ReadNetwork16(udp, 2);
+    datagram.source = {ReadAddress(packet, 12), ReadNetwork16(udp, 0)};
+    datagram.destination = {ReadAddress(packet, 16), ReadNetwork16(udp, 2)};
     datagram.payload = udp.subspan(kUdpHeaderSize, udpLength - kUdpHeaderSize);
     return datagram;
 }
@@ -212,7 +210,7 @@ std::variant<UdpDatagramView, SkipReason> SelectDatagram(std::span<const std::by
     }
     auto datagram = UdpDatagramOf(*packet);
     if (const auto* found = std::get_if<UdpDatagramView>(&datagram);
-        found != nullptr && found->destinationPort != port) {
+        found != nullptr && found->destination.port != port) {
         return SkipReason::OtherPort;
     }
     return datagram;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <variant>
+
+#include "base/udp_datagram_view.h"
 
 // Which packets of a capture count as datagrams the window would have received:
 // whole, unfragmented UDP datagrams over IPv4 addressed to one port. Replay and
@@ -38,21 +39,13 @@ struct SkippedPackets {
 // when nothing was skipped.
 std::string SkippedPacketsText(const SkippedPackets& skipped, std::uint16_t port);
 
-// The UDP datagram of a packet, its payload a view into the frame.
-struct UdpDatagramView {
-    std::array<std::uint8_t, 4> source{};  // as on the wire, e.g. {127, 0, 0, 1}
-    std::uint16_t sourcePort = 0;
-    std::array<std::uint8_t, 4> destination{};
-    std::uint16_t destinationPort = 0;
-    std::span<const std::byte> payload;
-};
-
 // The link types whose frames are read: null, Ethernet (with 802.1Q and 802.1ad
 // tags), raw IP, IPv4, Linux cooked v1 and v2.
 bool IsReadLinkType(std::uint32_t linkType);
 
 // The datagram that `frame`, of link type `linkType`, carries to UDP port `port`,
-// or why it is not taken. Ethernet padding beyond the IPv4 packet is not payload.
+// or why it is not taken; its payload is a view into the frame. Ethernet padding
+// beyond the IPv4 packet is not payload.
 std::variant<UdpDatagramView, SkipReason> SelectDatagram(std::span<const std::byte> frame,
                                                          std::uint32_t linkType,
                                                          std::uint16_t port);

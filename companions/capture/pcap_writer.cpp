@@ -39,7 +39,7 @@ private:
 constexpr auto kLittle = std::endian::little;
 constexpr auto kNetwork = std::endian::big;
 
-void WriteIPv4Header(std::span<std::byte> header, const CapturedDatagram& datagram,
+void WriteIPv4Header(std::span<std::byte> header, const UdpDatagramView& datagram,
                      std::uint16_t totalLength) {
     FieldWriter fields(header);
     fields.Put<std::uint8_t>(kVersionAndHeaderWords, kNetwork);
@@ -50,8 +50,8 @@ void WriteIPv4Header(std::span<std::byte> header, const CapturedDatagram& datagr
     fields.Put<std::uint8_t>(kTimeToLive, kNetwork);
     fields.Put<std::uint8_t>(kProtocolUdp, kNetwork);
     fields.Put<std::uint16_t>(0, kNetwork);  // checksum, filled in below
-    fields.PutBytes(datagram.source);
-    fields.PutBytes(datagram.destination);
+    fields.PutBytes(datagram.source.address);
+    fields.PutBytes(datagram.destination.address);
 
     const std::uint16_t checksum = FinishInternetChecksum(AddToInternetChecksum(0, header));
     Store<std::uint16_t>(header.subspan<10, 2>(), checksum, kNetwork);
@@ -60,11 +60,11 @@ void WriteIPv4Header(std::span<std::byte> header, const CapturedDatagram& datagr
 // The UDP checksum covers a pseudo-header of the addresses, the protocol and the
 // length, then the UDP header and the payload. A sum of zero is sent as 0xFFFF,
 // since zero means "no checksum".
-std::uint16_t UdpChecksum(const CapturedDatagram& datagram, std::span<const std::byte> udp) {
+std::uint16_t UdpChecksum(const UdpDatagramView& datagram, std::span<const std::byte> udp) {
     std::array<std::byte, 12> pseudoHeader{};
     FieldWriter fields(pseudoHeader);
-    fields.PutBytes(datagram.source);
-    fields.PutBytes(datagram.destination);
+    fields.PutBytes(datagram.source.address);
+    fields.PutBytes(datagram.destination.address);
     fields.Put<std::uint8_t>(0, kNetwork);
     fields.Put<std::uint8_t>(kProtocolUdp, kNetwork);
     fields.Put<std::uint16_t>(static_cast<std::uint16_t>(udp.size()), kNetwork);
@@ -73,10 +73,10 @@ std::uint16_t UdpChecksum(const CapturedDatagram& datagram, std::span<const std:
     return checksum == 0 ? 0xFFFF : checksum;
 }
 
-void WriteUdp(std::span<std::byte> udp, const CapturedDatagram& datagram) {
+void WriteUdp(std::span<std::byte> udp, const UdpDatagramView& datagram) {
     FieldWriter fields(udp);
-    fields.Put<std::uint16_t>(datagram.sourcePort, kNetwork);
-    fields.Put<std::uint16_t>(datagram.destinationPort, kNetwork);
+    fields.Put<std::uint16_t>(datagram.source.port, kNetwork);
+    fields.Put<std::uint16_t>(datagram.destination.port, kNetwork);
     fields.Put<std::uint16_t>(static_cast<std::uint16_t>(udp.size()), kNetwork);
     fields.Put<std::uint16_t>(0, kNetwork);  // checksum, filled in below
     std::copy(datagram.payload.begin(), datagram.payload.end(),
@@ -100,11 +100,12 @@ std::array<std::byte, 24> PcapFileHeader() {
 }
 
 std::vector<std::byte> PcapRecord(const CapturedDatagram& datagram) {
-    if (datagram.payload.size() > kLargestUdpPayload) {
+    const UdpDatagramView& udp = datagram.udp;
+    if (udp.payload.size() > kLargestUdpPayload) {
         throw std::length_error("a UDP payload over IPv4 has at most " +
                                 std::to_string(kLargestUdpPayload) + " bytes");
     }
-    const std::size_t packetSize = kIPv4HeaderSize + kUdpHeaderSize + datagram.payload.size();
+    const std::size_t packetSize = kIPv4HeaderSize + kUdpHeaderSize + udp.payload.size();
     std::vector<std::byte> record(kRecordHeaderSize + packetSize);
     const std::span<std::byte> bytes{record};
 
@@ -119,8 +120,7 @@ std::vector<std::byte> PcapRecord(const CapturedDatagram& datagram) {
     fields.Put<std::uint32_t>(static_cast<std::uint32_t>(packetSize), kLittle);  // on the wire
 
     const auto packet = bytes.subspan(kRecordHeaderSize);
-    WriteIPv4Header(packet.first(kIPv4HeaderSize), datagram,
-                    static_cast<std::uint16_t>(packetSize));
-    WriteUdp(packet.subspan(kIPv4HeaderSize), datagram);
+    WriteIPv4Header(packet.first(kIPv4HeaderSize), udp, static_cast<std::uint16_t>(packetSize));
+    WriteUdp(packet.subspan(kIPv4HeaderSize), udp);
     return record;
 }

@@ -4,17 +4,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
+
+#include "base/udp_datagram_view.h"
 
 // One UDP datagram as a receiver saw it, to be written to a capture file.
 struct CapturedDatagram {
-    std::array<std::uint8_t, 4> source{};  // IPv4 address as on the wire, e.g. {127,0,0,1}
-    std::uint16_t sourcePort = 0;
-    std::array<std::uint8_t, 4> destination{};  // {0,0,0,0} when unknown
-    std::uint16_t destinationPort = 0;
+    UdpDatagramView udp;  // its payload up to 65507 bytes
     std::chrono::system_clock::time_point received;
-    std::span<const std::byte> payload;  // up to 65507 bytes
 };
 
 // The 24-byte header of a pcap file: microsecond time stamps, link type

@@ -209,7 +209,7 @@ std::string FastSendersNote(const SenderTally& tally, std::optional<std::int64_t
             continue;  // a sender the window shows in time, or never
         }
         const double rate = *record->Rate();
-        std::string note = SenderText(record->sender) + " sends " + RateText(rate) +
+        std::string note = EndpointText(record->sender) + " sends " + RateText(rate) +
                            ", faster than the window's " + std::to_string(kPollsPerSecond) +
                            "/s. The window shows one datagram per " +
                            std::to_string(kPollPeriod.count()) +
@@ -250,7 +250,8 @@ std::string TwoSendersWarning(const SenderTally& tally) {
     }
     std::vector<std::string> sent;
     for (const GaugeSender& gauge : together) {
-        sent.push_back(SenderText(gauge.sender) + " sent " + std::to_string(gauge.sharedDatagrams));
+        sent.push_back(EndpointText(gauge.sender) + " sent " +
+                       std::to_string(gauge.sharedDatagrams));
     }
     return WrapLines("Warning: " + std::to_string(together.size()) +
                      (tally.MoreGaugeSenders() ? " or more" : "") +

@@ -19,8 +19,7 @@ bool Take(CheckOutcome& outcome, const ReceivedDatagram& datagram,
         return true;
     }
     const auto payload = buffer.first(std::min(datagram.size, buffer.size()));
-    outcome.tally.Add({datagram.source, datagram.sourcePort}, datagram.size, payload,
-                      datagram.received);
+    outcome.tally.Add(datagram.source, datagram.size, payload, datagram.received);
     if (keep) {
         outcome.keepError = keep(datagram, payload);
     }

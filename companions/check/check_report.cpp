@@ -7,6 +7,7 @@
 #include "companions/check/readout_text.h"
 #include "companions/check/report_text.h"
 #include "companions/check/wrapped_text.h"
+#include "companions/common/address_text.h"
 #include "companions/common/list_text.h"
 #include "companions/common/terminal_text.h"
 #include "readout/gauge_readout.h"
@@ -70,7 +71,7 @@ std::string SenderTable(const SenderTally& tally) {
     for (const SenderRecord* record : ReportedSenders(tally)) {
         const auto rate = record->Rate();
         // A rate needs two datagrams some time apart; otherwise the column stays empty.
-        rows.push_back({SenderText(record->sender), std::to_string(record->count),
+        rows.push_back({EndpointText(record->sender), std::to_string(record->count),
                         rate ? RateText(*rate) : "", SizesText(*record)});
         shown += record->count;
     }
@@ -125,7 +126,7 @@ std::string LastReadout(const LastGaugeDatagram& last) {
     }
     const GaugeReadout readout = FormatGaugeReadout(*packet);
     std::string text =
-        "The last datagram of 92 bytes, from " + SenderText(last.sender) + ", shows:\n";
+        "The last datagram of 92 bytes, from " + EndpointText(last.sender) + ", shows:\n";
     // The car's name is the sender's own bytes: its control characters are shown,
     // not obeyed.
     for (const std::string& line : ReadoutLines(readout)) {

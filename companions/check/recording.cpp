@@ -6,7 +6,6 @@
 
 #include "companions/capture/pcap_writer.h"
 #include "companions/common/command_line.h"
-#include "telemetry/gauge_packet.h"
 
 std::variant<Recording, std::string> Recording::Start(const std::string& path, bool replace,
                                                       std::uint64_t limit) {
@@ -35,8 +34,7 @@ std::optional<std::string> Recording::Keep(const ReceivedDatagram& datagram,
         return std::nullopt;  // the capture holds IPv4 only, as the window hears
     }
     const std::vector<std::byte> record =
-        PcapRecord({datagram.source, datagram.sourcePort, datagram.destination, kGaugePort,
-                    datagram.received, payload});
+        PcapRecord({{datagram.source, datagram.destination, payload}, datagram.received});
     if (m_full || m_file.Size() + record.size() > m_limit) {
         m_full = true;
         ++m_notRecorded;

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdio>
 
-#include "companions/common/address_text.h"
-
 std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally) {
     std::vector<const SenderRecord*> senders;
     for (const SenderRecord& record : tally.Senders()) {
@@ -18,10 +16,6 @@ std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally) {
         senders.resize(kReportedSenders);
     }
     return senders;
-}
-
-std::string SenderText(const SenderAddress& sender) {
-    return IPv4Text(sender.address) + ":" + std::to_string(sender.port);
 }
 
 std::string SecondsText(std::chrono::duration<double> seconds) {

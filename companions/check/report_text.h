@@ -14,9 +14,6 @@ inline constexpr std::size_t kReportedSenders = 10;
 // The senders the table shows: the busiest, ties in the order they appeared.
 std::vector<const SenderRecord*> ReportedSenders(const SenderTally& tally);
 
-// "192.168.1.5:40001".
-std::string SenderText(const SenderAddress& sender);
-
 // "10.0 s".
 std::string SecondsText(std::chrono::duration<double> seconds);
 

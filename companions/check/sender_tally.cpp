@@ -37,7 +37,7 @@ std::optional<double> SenderRecord::Rate() const {
     return static_cast<double>(count - 1) / span.count();
 }
 
-std::uint64_t SenderTally::Key(const SenderAddress& sender) {
+std::uint64_t SenderTally::Key(const Ipv4Endpoint& sender) {
     std::uint64_t key = sender.port;
     for (const std::uint8_t byte : sender.address) {
         key = (key << 8) | byte;
@@ -45,7 +45,7 @@ std::uint64_t SenderTally::Key(const SenderAddress& sender) {
     return key;
 }
 
-void SenderTally::Add(const SenderAddress& sender, std::size_t size,
+void SenderTally::Add(const Ipv4Endpoint& sender, std::size_t size,
                       std::span<const std::byte> payload,
                       std::chrono::system_clock::time_point received) {
     ++m_total;
@@ -115,7 +115,7 @@ void SenderTally::FoldQuietSenders() {
     m_senders = std::move(keptSenders);
 }
 
-void SenderTally::CountGaugeSender(const SenderAddress& sender,
+void SenderTally::CountGaugeSender(const Ipv4Endpoint& sender,
                                    std::chrono::system_clock::time_point received) {
     const std::int64_t second =
         std::chrono::floor<std::chrono::seconds>(received.time_since_epoch()).count();

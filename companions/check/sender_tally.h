@@ -11,18 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ipv4_endpoint.h"
 #include "telemetry/gauge_packet.h"
-
-struct SenderAddress {
-    std::array<std::uint8_t, 4> address{};  // as on the wire
-    std::uint16_t port = 0;
-
-    friend auto operator<=>(const SenderAddress&, const SenderAddress&) = default;
-};
 
 // What one sender address:port sent during the run.
 struct SenderRecord {
-    SenderAddress sender;
+    Ipv4Endpoint sender;
     std::int64_t count = 0;
     // Datagram length -> how many: the most common few lengths, the rest in otherSizes.
     std::map<std::size_t, std::int64_t> countBySize;
@@ -37,7 +31,7 @@ struct SenderRecord {
 // A sender of datagrams of 92 bytes, when it sent the first and the last, and how
 // much of it came in the same whole seconds (of the clock) as another's.
 struct GaugeSender {
-    SenderAddress sender;
+    Ipv4Endpoint sender;
     std::int64_t count = 0;
     std::chrono::system_clock::time_point first;
     std::chrono::system_clock::time_point last;
@@ -48,7 +42,7 @@ struct GaugeSender {
 
 // The last datagram that the window would have shown, and who sent it.
 struct LastGaugeDatagram {
-    SenderAddress sender;
+    Ipv4Endpoint sender;
     std::array<std::byte, kGaugePacketSize> bytes{};
 };
 
@@ -69,7 +63,7 @@ public:
     static constexpr std::size_t kKeptIPv6Senders = 4;
 
     // `payload` is what was received of a datagram of `size` bytes.
-    void Add(const SenderAddress& sender, std::size_t size, std::span<const std::byte> payload,
+    void Add(const Ipv4Endpoint& sender, std::size_t size, std::span<const std::byte> payload,
              std::chrono::system_clock::time_point received);
     // A datagram that arrived over IPv6 from `sender`.
     void AddIPv6(const std::array<std::uint8_t, 16>& sender);
@@ -96,10 +90,10 @@ public:
     const IPv6Arrivals& IPv6() const { return m_ipv6; }
 
 private:
-    static std::uint64_t Key(const SenderAddress& sender);
+    static std::uint64_t Key(const Ipv4Endpoint& sender);
     // Sums all but the kKeptSenders busiest senders into the others.
     void FoldQuietSenders();
-    void CountGaugeSender(const SenderAddress& sender,
+    void CountGaugeSender(const Ipv4Endpoint& sender,
                           std::chrono::system_clock::time_point received);
     // Ends the second being counted: who sent in it together with another.
     static void SettleSecond(std::vector<GaugeSender>& senders, std::int64_t& sharedSeconds);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "base/udp_socket.h"
 #include "companions/common/owned_descriptor.h"
 #include "telemetry/gauge_packet.h"
 
@@ -13,15 +14,15 @@ namespace {
 
 // A UDP socket on 127.0.0.1 and a port the system picks; none when there is none.
 OwnedDescriptor LoopbackSocket(sockaddr_in& bound) {
-    OwnedDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const int descriptor = static_cast<int>(socket.Get());
+    const auto opened = OpenBoundUdpSocket({{127, 0, 0, 1}, 0}, {.nonBlocking = true});
+    const auto* made = std::get_if<SystemSocket>(&opened);
+    if (made == nullptr) {
+        return OwnedDescriptor(OwnedDescriptor::kNone);
+    }
+    OwnedDescriptor socket(*made);
     bound = {};
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof bound;
-    if (descriptor < 0 ||
-        bind(descriptor, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 ||
-        getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    if (getsockname(static_cast<int>(*made), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         return OwnedDescriptor(OwnedDescriptor::kNone);
     }
     return socket;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "base/udp_socket.h"
 #include "base/windows_sockets_win32.h"
 #include "companions/check/socket_queue.h"
 #include "companions/common/owned_handle.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-void CloseSocket(std::intptr_t handle) {
-    closesocket(static_cast<SOCKET>(handle));
-}
-using OwnedSocket = OwnedHandle<&CloseSocket>;
+using OwnedSocket = OwnedHandle<&CloseSystemSocket>;
 
 SOCKET Native(const OwnedSocket& socket) {
     return static_cast<SOCKET>(socket.Get());
@@ -22,19 +20,15 @@ SOCKET Native(const OwnedSocket& socket) {
 // A non-blocking UDP socket on 127.0.0.1 and a port the system picks; none when
 // there is none.
 OwnedSocket LoopbackSocket(sockaddr_in& bound) {
-    OwnedSocket socket(static_cast<std::intptr_t>(
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT)));
-    if (static_cast<SOCKET>(socket.Get()) == INVALID_SOCKET) {
+    const auto opened = OpenBoundUdpSocket({{127, 0, 0, 1}, 0}, {.nonBlocking = true});
+    const auto* made = std::get_if<SystemSocket>(&opened);
+    if (made == nullptr) {
         return OwnedSocket(OwnedSocket::kNone);
     }
+    OwnedSocket socket(*made);
     bound = {};
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof bound;
-    u_long nonBlocking = 1;
-    if (ioctlsocket(Native(socket), static_cast<long>(FIONBIO), &nonBlocking) != 0 ||
-        bind(Native(socket), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 ||
-        getsockname(Native(socket), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         return OwnedSocket(OwnedSocket::kNone);
     }
     return socket;

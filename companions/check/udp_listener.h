@@ -14,26 +14,28 @@
 #include <string>
 #include <variant>
 
+#include "base/ipv4_endpoint.h"
 #include "companions/common/owned_handle.h"
 
 struct ReceivedDatagram {
-    std::array<std::uint8_t, 4> source;  // IPv4 address as on the wire
-    std::uint16_t sourcePort;
-    std::array<std::uint8_t, 4> destination;  // {0,0,0,0} when the system does not say
-    std::size_t size;                         // the whole datagram, even beyond the buffer
+    Ipv4Endpoint source;
+    // The listener's port; the address {0,0,0,0} when the system does not say.
+    Ipv4Endpoint destination;
+    std::size_t size = 0;  // the whole datagram, even beyond the buffer
     std::chrono::system_clock::time_point received;
-    // A datagram to the IPv6 port, which the window does not listen on: `source`
-    // and `destination` are then empty and this is the sender.
+    // A datagram to the IPv6 port, which the window does not listen on: this is the
+    // sender's address, `source` has only its port, and `destination` is empty.
     std::optional<std::array<std::uint8_t, 16>> sourceIPv6 = std::nullopt;
 };
 
 // The largest IPv4 UDP payload fits a buffer of this size.
 inline constexpr std::size_t kListenerBufferSize = 64 * 1024;
 
-// An IPv4 UDP socket bound to 0.0.0.0:port. No address reuse: binding must fail
-// exactly when the window's own receiver would fail. Beside it, where the system
-// lets it, an IPv6-only socket on [::]:port, to tell senders that aim at an IPv6
-// address (localhost as ::1) that the window does not hear them.
+// An IPv4 UDP socket bound to 0.0.0.0:port as the window's own receiver is bound
+// (OpenBoundUdpSocket), so that binding fails when the window's would. On Windows
+// it also asks to hold the port exclusively, which the window does not. Beside it,
+// where the system lets it, an IPv6-only socket on [::]:port, to tell senders that
+// aim at an IPv6 address (localhost as ::1) that the window does not hear them.
 class UdpListener {
 public:
     enum class Failure { PortInUse, Other };
@@ -62,7 +64,7 @@ public:
     bool ListensOnIPv6() const { return m_handle6.Get() != Handle::kNone; }
 
 private:
-    explicit UdpListener(std::intptr_t handle);
+    UdpListener(std::intptr_t handle, std::uint16_t port);
     // Closes a handle of this system; defined beside the rest of the class.
     static void CloseHandleOf(std::intptr_t handle);
     // Opens the IPv6 socket beside the IPv4 one, or leaves it out.
@@ -71,5 +73,6 @@ private:
     using Handle = OwnedHandle<&UdpListener::CloseHandleOf>;
     Handle m_handle;                  // a descriptor, or a SOCKET on Windows
     Handle m_handle6{Handle::kNone};  // the IPv6 one, or none
+    std::uint16_t m_port;             // the port both are bound to
     bool m_ipv6Next = false;          // whose turn it is when both have datagrams
 };

@@ -1,6 +1,5 @@
 #include "companions/check/udp_listener.h"
 
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 
 namespace {
 
@@ -26,37 +26,30 @@ std::optional<ReceivedDatagram> ReceiveIPv6(int descriptor, std::span<std::byte>
     }
     std::array<std::uint8_t, 16> source{};
     std::memcpy(source.data(), &sender.sin6_addr, source.size());
-    return ReceivedDatagram{{},
-                            ntohs(sender.sin6_port),
+    return ReceivedDatagram{{{}, ntohs(sender.sin6_port)},
                             {},
                             static_cast<std::size_t>(length),
                             std::chrono::system_clock::now(),
                             source};
 }
 
+// The destination address and the arrival time ride along with each datagram.
+void AskForAddressAndTime(SystemSocket socket) {
+    const int on = 1;
+    const int descriptor = static_cast<int>(socket);
+    setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+}
+
 }  // namespace
 
 std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_t port) {
-    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) {
-        return OpenError{Failure::Other, std::strerror(errno)};
+    const auto opened = OpenBoundUdpSocket({{}, port}, {.beforeBind = AskForAddressAndTime});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        return OpenError{error->portInUse ? Failure::PortInUse : Failure::Other,
+                         std::strerror(error->code)};
     }
-    UdpListener listener(descriptor);
-
-    // The destination address and the arrival time ride along with each datagram.
-    const int on = 1;
-    setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        return OpenError{error == EADDRINUSE ? Failure::PortInUse : Failure::Other,
-                         std::strerror(error)};
-    }
+    UdpListener listener(std::get<SystemSocket>(opened), port);
     listener.OpenIPv6(port);
     return listener;
 }
@@ -78,7 +71,8 @@ void UdpListener::OpenIPv6(std::uint16_t port) {
     }
 }
 
-UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
+UdpListener::UdpListener(std::intptr_t handle, std::uint16_t port)
+    : m_handle(handle), m_port(port) {}
 
 void UdpListener::CloseHandleOf(std::intptr_t handle) {
     close(static_cast<int>(handle));
@@ -120,9 +114,8 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         return std::nullopt;
     }
 
-    ReceivedDatagram datagram{IPv4Octets(sender.sin_addr),
-                              ntohs(sender.sin_port),
-                              {},
+    ReceivedDatagram datagram{{IPv4Octets(sender.sin_addr), ntohs(sender.sin_port)},
+                              {{}, m_port},
                               static_cast<std::size_t>(length),
                               std::chrono::system_clock::now()};
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
@@ -130,7 +123,7 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
             in_pktinfo info{};
             std::memcpy(&info, CMSG_DATA(header), sizeof info);
-            datagram.destination = IPv4Octets(info.ipi_addr);
+            datagram.destination.address = IPv4Octets(info.ipi_addr);
         } else if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_TIMESTAMP) {
             timeval stamp{};
             std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 #include "base/windows_sockets_win32.h"
 #include "companions/check/udp_listener.h"
 #include "companions/common/console_interrupt_win32.h"
@@ -84,8 +85,7 @@ std::optional<ReceivedDatagram> TakeIPv6Datagram(SOCKET socket, std::span<std::b
     }
     std::array<std::uint8_t, 16> source{};
     std::memcpy(source.data(), &sender.sin6_addr, source.size());
-    return ReceivedDatagram{{},
-                            ntohs(sender.sin6_port),
+    return ReceivedDatagram{{{}, ntohs(sender.sin6_port)},
                             {},
                             static_cast<std::size_t>(length),
                             std::chrono::system_clock::now(),
@@ -125,12 +125,14 @@ int ReceiveOnce(SOCKET socket, WSABUF& data, sockaddr_in& sender, DWORD& length,
 }
 
 // Takes one datagram without waiting.
-std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte> buffer) {
+std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::uint16_t port,
+                                             std::span<std::byte> buffer) {
     WSABUF data{static_cast<ULONG>(buffer.size()), reinterpret_cast<char*>(buffer.data())};
     sockaddr_in sender{};
     DWORD length = 0;
     ReceivedDatagram datagram{};
-    if (ReceiveOnce(socket, data, sender, length, datagram.destination) != 0) {
+    datagram.destination.port = port;
+    if (ReceiveOnce(socket, data, sender, length, datagram.destination.address) != 0) {
         // A datagram longer than the buffer is cut, and the system does not say by how
         // much. The buffer holds the largest IPv4 datagram, so this is for smaller ones.
         if (WSAGetLastError() != WSAEMSGSIZE) {
@@ -138,12 +140,20 @@ std::optional<ReceivedDatagram> TakeDatagram(SOCKET socket, std::span<std::byte>
         }
         length = data.len;
     }
-    datagram.source = IPv4Octets(sender.sin_addr);
-    datagram.sourcePort = ntohs(sender.sin_port);
+    datagram.source = {IPv4Octets(sender.sin_addr), ntohs(sender.sin_port)};
     datagram.size = length;
     // The system gives no arrival time here: the moment it was taken stands for it.
     datagram.received = std::chrono::system_clock::now();
     return datagram;
+}
+
+void HoldPortAndAskForAddress(SystemSocket socket) {
+    const DWORD on = 1;
+    const auto* option = reinterpret_cast<const char*>(&on);
+    // Exclusive: no later socket may share the port, whatever options it sets.
+    setsockopt(Native(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, option, sizeof on);
+    // The destination address rides along with each datagram.
+    setsockopt(Native(socket), IPPROTO_IP, IP_PKTINFO, option, sizeof on);
 }
 
 }  // namespace
@@ -152,33 +162,13 @@ std::variant<UdpListener, UdpListener::OpenError> UdpListener::Open(std::uint16_
     if (const std::uint32_t error = StartWindowsSockets(2, 2); error != 0) {
         return OpenError{Failure::Other, "cannot start Windows Sockets: " + SystemErrorText(error)};
     }
-    const SOCKET socket =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (socket == INVALID_SOCKET) {
-        return OpenError{Failure::Other, SystemErrorText(static_cast<DWORD>(WSAGetLastError()))};
+    const auto opened = OpenBoundUdpSocket(
+        {{}, port}, {.nonBlocking = true, .beforeBind = HoldPortAndAskForAddress});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        return OpenError{error->portInUse ? Failure::PortInUse : Failure::Other,
+                         SystemErrorText(static_cast<DWORD>(error->code))};
     }
-    UdpListener listener(static_cast<std::intptr_t>(socket));
-
-    // Exclusive: no later socket may share the port, whatever options it sets.
-    const DWORD on = 1;
-    const auto* option = reinterpret_cast<const char*>(&on);
-    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, option, sizeof on);
-    // The destination address rides along with each datagram.
-    setsockopt(socket, IPPROTO_IP, IP_PKTINFO, option, sizeof on);
-    u_long nonBlocking = 1;
-    ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking);
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = WSAGetLastError();
-        // A socket that holds the port exclusively refuses with WSAEACCES.
-        const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
-        return OpenError{inUse ? Failure::PortInUse : Failure::Other,
-                         SystemErrorText(static_cast<DWORD>(error))};
-    }
+    UdpListener listener(std::get<SystemSocket>(opened), port);
     listener.OpenIPv6(port);
     return listener;
 }
@@ -204,7 +194,8 @@ void UdpListener::OpenIPv6(std::uint16_t port) {
     }
 }
 
-UdpListener::UdpListener(std::intptr_t handle) : m_handle(handle) {}
+UdpListener::UdpListener(std::intptr_t handle, std::uint16_t port)
+    : m_handle(handle), m_port(port) {}
 
 void UdpListener::CloseHandleOf(std::intptr_t handle) {
     closesocket(Native(handle));
@@ -221,10 +212,10 @@ std::optional<ReceivedDatagram> UdpListener::Receive(std::span<std::byte> buffer
         };
         const bool ipv6First = m_ipv6Next;
         std::optional<ReceivedDatagram> datagram =
-            ipv6First ? ipv6() : TakeDatagram(socket, buffer);
+            ipv6First ? ipv6() : TakeDatagram(socket, m_port, buffer);
         bool fromIPv6 = ipv6First;
         if (!datagram) {
-            datagram = ipv6First ? TakeDatagram(socket, buffer) : ipv6();
+            datagram = ipv6First ? TakeDatagram(socket, m_port, buffer) : ipv6();
             fromIPv6 = !ipv6First;
         }
         if (datagram) {

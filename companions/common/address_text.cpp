@@ -8,6 +8,10 @@ std::string IPv4Text(const std::array<std::uint8_t, 4>& address) {
     return std::string(DottedIPv4(address).View());
 }
 
+std::string EndpointText(const Ipv4Endpoint& endpoint) {
+    return IPv4Text(endpoint.address) + ":" + std::to_string(endpoint.port);
+}
+
 std::string IPv6Text(const std::array<std::uint8_t, 16>& address) {
     std::array<unsigned, 8> groups{};
     for (std::size_t i = 0; i < groups.size(); ++i) {

@@ -45,7 +45,7 @@ CaptureOutcome DecodeCapture(OpenedCapture& capture, DatagramDecoder& decoder,
         return true;
     };
     while (const auto record = reader.Next()) {
-        decoder.Add(record->captured, record->source, record->sourcePort, record->payload, rows);
+        decoder.Add(record->captured, record->udp.source, record->udp.payload, rows);
         if (rows.size() >= kPieceSize && !handOn()) {
             return outcome;
         }

@@ -26,9 +26,8 @@ void DatagramDecoder::StartCapture(std::string_view path) {
     }
 }
 
-void DatagramDecoder::Add(CaptureTime captured, const std::array<std::uint8_t, 4>& source,
-                          std::uint16_t sourcePort, std::span<const std::byte> payload,
-                          std::string& out) {
+void DatagramDecoder::Add(CaptureTime captured, const Ipv4Endpoint& source,
+                          std::span<const std::byte> payload, std::string& out) {
     // The window's own decoder: what it would show, field for field.
     const std::optional<GaugePacket> packet = DecodeGaugePacket(payload);
     if (packet) {
@@ -47,8 +46,7 @@ void DatagramDecoder::Add(CaptureTime captured, const std::array<std::uint8_t, 4
             m_tally.firstTimeBeyondIso = captured;
         }
     }
-    const SeenDatagram seen{captured, source, sourcePort, payload.size(),
-                            packet ? &*packet : nullptr};
+    const SeenDatagram seen{captured, source, payload.size(), packet ? &*packet : nullptr};
     m_row.Fill(seen, *m_first, m_layout);
     m_format.AppendRow(m_row, out);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ipv4_endpoint.h"
 #include "companions/capture/capture_time.h"
 #include "companions/decode/decoded_row.h"
 #include "companions/decode/row_format.h"
@@ -35,8 +36,8 @@ public:
     void StartCapture(std::string_view path);
     // The row for one datagram, if it gets one: every 92-byte datagram does, and
     // with RowLayout::withLength every other one too.
-    void Add(CaptureTime captured, const std::array<std::uint8_t, 4>& source,
-             std::uint16_t sourcePort, std::span<const std::byte> payload, std::string& out);
+    void Add(CaptureTime captured, const Ipv4Endpoint& source, std::span<const std::byte> payload,
+             std::string& out);
 
     const DecodeTally& Tally() const { return m_tally; }
 

@@ -181,7 +181,19 @@ void DecodedRow::AddEmpty() {
 void DecodedRow::Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout layout) {
     m_count = 0;
     m_used = 0;
+    AddDatagramCells(datagram, first, layout.withLength);
+    if (datagram.packet != nullptr) {
+        AddPacketCells(*datagram.packet, layout.raw);
+        return;
+    }
+    // Not a dashboard datagram: its fields' cells stay empty.
+    for (std::size_t i = 0; i < 4 + kRawRealNames.size() + kReadoutMarkCount; ++i) {
+        AddEmpty();
+    }
+}
 
+void DecodedRow::AddDatagramCells(const SeenDatagram& datagram, CaptureTime first,
+                                  bool withLength) {
     char* begin = nullptr;
     if (datagram.captured.seconds >= kFirstIsoSecond &&
         datagram.captured.seconds <= kLastIsoSecond) {
@@ -193,51 +205,52 @@ void DecodedRow::Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout
 
     begin = Reserve(28);
     Add(CellKind::Number, begin, WriteSeconds(begin, first, datagram.captured));
-    const DottedIPv4 source(datagram.source);
+    const DottedIPv4 source(datagram.source.address);
     begin = Reserve(source.View().size());
     Add(CellKind::Text, begin, std::copy(source.View().begin(), source.View().end(), begin), true);
-    AddInteger(datagram.sourcePort);
-    if (layout.withLength) {
+    AddInteger(datagram.source.port);
+    if (withLength) {
         AddInteger(static_cast<std::int64_t>(datagram.length));
     }
+}
 
-    const GaugePacket* packet = datagram.packet;
-    if (packet == nullptr) {
-        for (std::size_t i = 0; i < 4 + kRawRealNames.size() + kReadoutMarkCount; ++i) {
-            AddEmpty();
-        }
-        return;
-    }
-    AddInteger(packet->Time);
-    begin = Reserve(packet->Car.size());
-    char* const end = std::transform(packet->Car.begin(), packet->Car.end(), begin,
+void DecodedRow::AddPacketCells(const GaugePacket& packet, bool raw) {
+    AddInteger(packet.Time);
+    char* const begin = Reserve(packet.Car.size());
+    char* const end = std::transform(packet.Car.begin(), packet.Car.end(), begin,
                                      [](char16_t c) { return static_cast<char>(c); });
     Add(CellKind::Text, begin, end);
-    AddInteger(packet->Flags);
-    AddInteger(packet->Gear);
-
-    if (layout.raw) {
-        for (const float value :
-             {packet->Speed, packet->RPM, packet->Turbo, packet->Fuel, packet->EngTemp,
-              packet->OilPress, packet->Throttle, packet->Brake, packet->Clutch}) {
-            AddReal(value);
-        }
+    AddInteger(packet.Flags);
+    AddInteger(packet.Gear);
+    if (raw) {
+        AddRawReals(packet);
     } else {
-        // In the type the window formats each in: the converted ones as doubles,
-        // the others as the floats they arrived as (widening adds no digit of its own).
-        AddReal(KilometresPerHour(packet->Speed));
-        AddReal(packet->RPM);
-        AddReal(packet->Turbo);
-        AddReal(Percent(packet->Fuel));
-        AddReal(packet->EngTemp);
-        AddReal(packet->OilPress);
-        AddReal(Percent(packet->Throttle));
-        AddReal(Percent(packet->Brake));
-        AddReal(Percent(packet->Clutch));
+        AddReadoutReals(packet);
     }
     for (const std::uint16_t flag : kMarkFlags) {
         char* digit = Reserve(1);
-        *digit = (packet->Flags & flag) != 0 ? '1' : '0';
+        *digit = (packet.Flags & flag) != 0 ? '1' : '0';
         Add(CellKind::Number, digit, digit + 1);
     }
+}
+
+void DecodedRow::AddRawReals(const GaugePacket& packet) {
+    for (const float value : {packet.Speed, packet.RPM, packet.Turbo, packet.Fuel, packet.EngTemp,
+                              packet.OilPress, packet.Throttle, packet.Brake, packet.Clutch}) {
+        AddReal(value);
+    }
+}
+
+void DecodedRow::AddReadoutReals(const GaugePacket& packet) {
+    // In the type the window formats each in: the converted ones as doubles, the
+    // others as the floats they arrived as (widening adds no digit of its own).
+    AddReal(KilometresPerHour(packet.Speed));
+    AddReal(packet.RPM);
+    AddReal(packet.Turbo);
+    AddReal(Percent(packet.Fuel));
+    AddReal(packet.EngTemp);
+    AddReal(packet.OilPress);
+    AddReal(Percent(packet.Throttle));
+    AddReal(Percent(packet.Brake));
+    AddReal(Percent(packet.Clutch));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ipv4_endpoint.h"
 #include "companions/capture/capture_time.h"
 #include "telemetry/gauge_packet.h"
 
@@ -15,8 +16,7 @@
 // it holds.
 struct SeenDatagram {
     CaptureTime captured;  // any stamp a file may hold, however far from now
-    std::array<std::uint8_t, 4> source{};
-    std::uint16_t sourcePort = 0;
+    Ipv4Endpoint source;
     std::size_t length = 0;
     const GaugePacket* packet = nullptr;  // the decoded fields of a 92-byte datagram
 };
@@ -67,6 +67,15 @@ public:
     const Cell& operator[](std::size_t index) const { return m_cells[index]; }
 
 private:
+    // The capture's cells: the time, the seconds since `first`, the sender and, if
+    // asked, the length.
+    void AddDatagramCells(const SeenDatagram& datagram, CaptureTime first, bool withLength);
+    // The packet's fields, its reals as received or in the readout's units, then
+    // its marks.
+    void AddPacketCells(const GaugePacket& packet, bool raw);
+    void AddRawReals(const GaugePacket& packet);
+    void AddReadoutReals(const GaugePacket& packet);
+
     char* WriteIsoTime(char* out, CaptureTime time);
     char* Reserve(std::size_t size);
     void Add(CellKind kind, char* begin, char* end, bool plain = false);

@@ -4,12 +4,11 @@
 
 #include "companions/common/address_text.h"
 
-FeedSocket::FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address,
-                       std::uint16_t port)
-    : m_socket(std::move(socket)), m_address(address), m_port(port) {}
+FeedSocket::FeedSocket(Socket socket, const Ipv4Endpoint& destination)
+    : m_socket(std::move(socket)), m_destination(destination) {}
 
 std::string FeedSocket::DestinationText() const {
-    return IPv4Text(m_address) + ":" + std::to_string(m_port);
+    return EndpointText(m_destination);
 }
 
 std::string FeedSocket::IPv6OnlyMessage(const std::string& host, bool loopback) {

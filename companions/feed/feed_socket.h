@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "base/ipv4_endpoint.h"
 #include "companions/common/owned_handle.h"
 
 // An IPv4 UDP socket that sends every datagram to one destination.
@@ -25,9 +25,7 @@ public:
     // The destination as dotted address and port, e.g. "127.0.0.1:40000".
     std::string DestinationText() const;
 
-    // The destination's address as on the wire, and its port.
-    std::array<std::uint8_t, 4> DestinationAddress() const { return m_address; }
-    std::uint16_t DestinationPort() const { return m_port; }
+    const Ipv4Endpoint& Destination() const { return m_destination; }
 
 private:
     // Closes a socket of this system; defined beside the rest of the class.
@@ -37,9 +35,8 @@ private:
     // Why `host`, which has IPv6 addresses only, cannot be sent to.
     static std::string IPv6OnlyMessage(const std::string& host, bool loopback);
 
-    FeedSocket(Socket socket, const std::array<std::uint8_t, 4>& address, std::uint16_t port);
+    FeedSocket(Socket socket, const Ipv4Endpoint& destination);
 
     Socket m_socket;
-    std::array<std::uint8_t, 4> m_address{};
-    std::uint16_t m_port = 0;
+    Ipv4Endpoint m_destination;
 };

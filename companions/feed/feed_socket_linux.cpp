@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 
 namespace {
 
@@ -51,11 +52,12 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     sockaddr_in destination{};
     std::memcpy(&destination, addresses->ai_addr, sizeof destination);
 
-    Socket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (socket.Get() < 0) {
-        return std::string("cannot open a UDP socket: ") + std::strerror(errno);
+    const auto made = NewUdpSocket(false);
+    if (const auto* error = std::get_if<SocketError>(&made)) {
+        return std::string("cannot open a UDP socket: ") + std::strerror(error->code);
     }
-    return FeedSocket(std::move(socket), IPv4Octets(destination.sin_addr), port);
+    return FeedSocket(Socket(std::get<SystemSocket>(made)),
+                      {IPv4Octets(destination.sin_addr), port});
 }
 
 void FeedSocket::CloseSocket(std::intptr_t handle) {
@@ -65,8 +67,8 @@ void FeedSocket::CloseSocket(std::intptr_t handle) {
 std::optional<std::string> FeedSocket::Send(std::span<const std::byte> datagram) const {
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
-    std::memcpy(&destination.sin_addr, m_address.data(), m_address.size());
-    destination.sin_port = htons(m_port);
+    std::memcpy(&destination.sin_addr, m_destination.address.data(), m_destination.address.size());
+    destination.sin_port = htons(m_destination.port);
     // The socket is left unconnected, so a receiver that is not listening yet does
     // not turn later sends into "connection refused".
     const auto* address = reinterpret_cast<const sockaddr*>(&destination);

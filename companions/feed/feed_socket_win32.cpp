@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/ipv4_text.h"
+#include "base/udp_socket.h"
 #include "base/windows_sockets_win32.h"
 #include "companions/common/wide_text_win32.h"
 #include "companions/feed/feed_socket.h"
@@ -58,20 +59,20 @@ std::variant<FeedSocket, std::string> FeedSocket::Open(const std::string& host,
     sockaddr_in destination{};
     std::memcpy(&destination, addresses->ai_addr, sizeof destination);
 
-    const SOCKET native =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (native == INVALID_SOCKET) {
+    const auto made = NewUdpSocket(false);
+    if (const auto* error = std::get_if<SocketError>(&made)) {
         return "cannot open a UDP socket: " +
-               SystemErrorText(static_cast<std::uint32_t>(WSAGetLastError()));
+               SystemErrorText(static_cast<std::uint32_t>(error->code));
     }
-    Socket socket(static_cast<std::intptr_t>(native));
+    Socket socket(std::get<SystemSocket>(made));
+    const auto native = static_cast<SOCKET>(socket.Get());
     // A receiver that is not listening answers with an ICMP message, which Windows
     // would otherwise hand to the socket's next call as "connection reset".
     BOOL report = FALSE;
     DWORD returned = 0;
     WSAIoctl(native, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr,
              nullptr);
-    return FeedSocket(std::move(socket), IPv4Octets(destination.sin_addr), port);
+    return FeedSocket(std::move(socket), {IPv4Octets(destination.sin_addr), port});
 }
 
 void FeedSocket::CloseSocket(std::intptr_t handle) {
@@ -81,8 +82,8 @@ void FeedSocket::CloseSocket(std::intptr_t handle) {
 std::optional<std::string> FeedSocket::Send(std::span<const std::byte> datagram) const {
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
-    std::memcpy(&destination.sin_addr, m_address.data(), m_address.size());
-    destination.sin_port = htons(m_port);
+    std::memcpy(&destination.sin_addr, m_destination.address.data(), m_destination.address.size());
+    destination.sin_port = htons(m_destination.port);
     const int sent =
         sendto(static_cast<SOCKET>(m_socket.Get()), reinterpret_cast<const char*>(datagram.data()),
                static_cast<int>(datagram.size()), 0,

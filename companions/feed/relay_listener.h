@@ -17,8 +17,8 @@
 inline constexpr std::size_t kRelayBatch = 32;
 inline constexpr std::size_t kRelayDatagramRoom = 64 * 1024;
 
-// The relay's UDP socket on its port. No address reuse: binding fails while another
-// program holds the port, as the window's own would.
+// The relay's UDP socket on its port, bound as the window's own is
+// (OpenBoundUdpSocket): binding fails while another program holds the port.
 class RelayListener {
 public:
     enum class Failure { PortInUse, Other };

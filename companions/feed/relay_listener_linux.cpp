@@ -1,41 +1,23 @@
 #include "companions/feed/relay_listener.h"
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-sockaddr_in SocketAddress(const std::array<std::uint8_t, 4>& octets, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    std::memcpy(&address.sin_addr, octets.data(), octets.size());
-    address.sin_port = htons(port);
-    return address;
-}
-
-}  // namespace
+#include "base/udp_socket.h"
 
 std::variant<RelayListener, RelayListener::OpenError> RelayListener::Open(
     const RelayListenAddress& where) {
-    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (descriptor < 0) {
-        return OpenError{Failure::Other, std::strerror(errno)};
+    const auto opened = OpenBoundUdpSocket(
+        {where.address.value_or(std::array<std::uint8_t, 4>{}), where.port}, {.nonBlocking = true});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        return OpenError{error->portInUse ? Failure::PortInUse : Failure::Other,
+                         std::strerror(error->code)};
     }
-    RelayListener listener(descriptor);
-    const sockaddr_in address =
-        SocketAddress(where.address.value_or(std::array<std::uint8_t, 4>{}), where.port);
-    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        return OpenError{error == EADDRINUSE ? Failure::PortInUse : Failure::Other,
-                         std::strerror(error)};
-    }
-    return listener;
+    return RelayListener(std::get<SystemSocket>(opened));
 }
 
 RelayListener::RelayListener(std::intptr_t handle)
@@ -76,13 +58,10 @@ std::size_t RelayListener::Receive(std::chrono::nanoseconds wait) {
 
 bool IsLocalIPv4Address(const std::array<std::uint8_t, 4>& octets) {
     // The system lets a socket bind only to an address of its own.
-    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) {
-        return false;
+    const auto opened = OpenBoundUdpSocket({octets, 0});
+    if (const auto* socket = std::get_if<SystemSocket>(&opened)) {
+        CloseSystemSocket(*socket);
+        return true;
     }
-    const sockaddr_in address = SocketAddress(octets, 0);
-    const bool local =
-        bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(descriptor);
-    return local;
+    return false;
 }

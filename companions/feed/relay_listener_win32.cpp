@@ -4,8 +4,8 @@
 #include <ws2tcpip.h>
 
 #include <array>
-#include <cstring>
 
+#include "base/udp_socket.h"
 #include "base/windows_sockets_win32.h"
 #include "companions/common/console_interrupt_win32.h"
 #include "companions/common/deadline_wait_win32.h"
@@ -18,12 +18,11 @@ SOCKET Native(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
 }
 
-sockaddr_in SocketAddress(const std::array<std::uint8_t, 4>& octets, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    std::memcpy(&address.sin_addr, octets.data(), octets.size());
-    address.sin_port = htons(port);
-    return address;
+// Exclusive: no later socket may share the port, whatever options it sets.
+void HoldPort(SystemSocket socket) {
+    const DWORD on = 1;
+    setsockopt(Native(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+               sizeof on);
 }
 
 std::string LastErrorText() {
@@ -37,25 +36,15 @@ std::variant<RelayListener, RelayListener::OpenError> RelayListener::Open(
     if (const std::uint32_t error = StartWindowsSockets(2, 2); error != 0) {
         return OpenError{Failure::Other, "cannot start Windows Sockets: " + SystemErrorText(error)};
     }
-    const SOCKET socket =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (socket == INVALID_SOCKET) {
-        return OpenError{Failure::Other, LastErrorText()};
+    const auto opened =
+        OpenBoundUdpSocket({where.address.value_or(std::array<std::uint8_t, 4>{}), where.port},
+                           {.beforeBind = HoldPort});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        return OpenError{error->portInUse ? Failure::PortInUse : Failure::Other,
+                         SystemErrorText(static_cast<std::uint32_t>(error->code))};
     }
-    RelayListener listener(static_cast<std::intptr_t>(socket));
-    // Exclusive: no later socket may share the port, whatever options it sets.
-    const DWORD on = 1;
-    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
-               sizeof on);
-    const sockaddr_in address =
-        SocketAddress(where.address.value_or(std::array<std::uint8_t, 4>{}), where.port);
-    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = WSAGetLastError();
-        // A socket that holds the port exclusively refuses with WSAEACCES.
-        const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
-        return OpenError{inUse ? Failure::PortInUse : Failure::Other,
-                         SystemErrorText(static_cast<std::uint32_t>(error))};
-    }
+    RelayListener listener(std::get<SystemSocket>(opened));
+    const SOCKET socket = Native(listener.m_socket.Get());
     // The event is set while a datagram waits; selecting it makes the socket
     // non-blocking too.
     const WSAEVENT readable = WSACreateEvent();
@@ -124,14 +113,10 @@ bool IsLocalIPv4Address(const std::array<std::uint8_t, 4>& octets) {
         return false;
     }
     // The system lets a socket bind only to an address of its own.
-    const SOCKET socket =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (socket == INVALID_SOCKET) {
-        return false;
+    const auto opened = OpenBoundUdpSocket({octets, 0});
+    if (const auto* socket = std::get_if<SystemSocket>(&opened)) {
+        CloseSystemSocket(*socket);
+        return true;
     }
-    const sockaddr_in address = SocketAddress(octets, 0);
-    const bool local =
-        bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    closesocket(socket);
-    return local;
+    return false;
 }

@@ -26,16 +26,15 @@ int FailSafely(const std::string& message, int status) {
 }
 
 std::string ListeningText(const RelayListenAddress& relay) {
-    return IPv4Text(relay.address.value_or(std::array<std::uint8_t, 4>{})) + ":" +
-           std::to_string(relay.port);
+    return EndpointText({relay.address.value_or(std::array<std::uint8_t, 4>{}), relay.port});
 }
 
 // Whether what goes to `destination` comes back to the relay's own socket.
 bool LoopsBack(const FeedSocket& destination, const RelayListenAddress& relay) {
-    if (destination.DestinationPort() != relay.port) {
+    if (destination.Destination().port != relay.port) {
         return false;
     }
-    const auto address = destination.DestinationAddress();
+    const auto& address = destination.Destination().address;
     if (relay.address) {
         return address == *relay.address || address == std::array<std::uint8_t, 4>{};
     }

@@ -51,7 +51,7 @@ std::vector<std::byte> ReplaySource::Datagram(std::int64_t, std::chrono::millise
 
 void ReplaySource::Take(const DatagramRecord& record) {
     ++m_index;
-    m_payload.assign(record.payload.begin(), record.payload.end());
+    m_payload.assign(record.udp.payload.begin(), record.udp.payload.end());
     if (m_index == 0) {
         m_first = record.captured;
         m_latest = record.captured;

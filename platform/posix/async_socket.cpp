@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/udp_socket.h"
 #include "platform/common/dotted_text.h"
 
 CAsyncSocket::~CAsyncSocket() {
@@ -14,21 +15,16 @@ CAsyncSocket::~CAsyncSocket() {
 
 bool CAsyncSocket::Create(std::uint16_t port, int socketType) {
     Close();
-    const SocketHandle handle = ::socket(AF_INET, socketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (handle < 0) {
+    if (socketType != SOCK_DGRAM) {
+        errno = ESOCKTNOSUPPORT;
         return false;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(port);
-    if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int error = errno;
-        ::close(handle);
-        errno = error;
+    const auto opened = OpenBoundUdpSocket({{}, port}, {.nonBlocking = true});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        errno = error->code;
         return false;
     }
-    m_hSocket = handle;
+    m_hSocket = static_cast<SocketHandle>(std::get<SystemSocket>(opened));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <winsock2.h>
 
+#include "base/udp_socket.h"
 #include "platform/common/dotted_text.h"
 
 namespace {
@@ -20,24 +21,17 @@ CAsyncSocket::~CAsyncSocket() {
 
 bool CAsyncSocket::Create(std::uint16_t port, int socketType) {
     Close();
-    const SOCKET handle = ::socket(AF_INET, socketType, 0);
-    if (handle == INVALID_SOCKET) {
+    if (socketType != SOCK_DGRAM) {
+        WSASetLastError(WSAESOCKTNOSUPPORT);
         return false;
     }
     // Polled only, so no notification window: plain non-blocking mode does.
-    u_long nonBlocking = 1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(port);
-    if (::ioctlsocket(handle, static_cast<long>(FIONBIO), &nonBlocking) != 0 ||
-        ::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int error = WSAGetLastError();
-        ::closesocket(handle);
-        WSASetLastError(error);
+    const auto opened = OpenBoundUdpSocket({{}, port}, {.nonBlocking = true});
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        WSASetLastError(error->code);
         return false;
     }
-    m_hSocket = handle;
+    m_hSocket = static_cast<SocketHandle>(std::get<SystemSocket>(opened));
     return true;
 }
 

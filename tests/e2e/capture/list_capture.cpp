@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
     std::ifstream file(argv[1], std::ios::binary);
     CaptureReader reader(file, 40000);
     while (const auto datagram = reader.Next()) {
-        const auto& from = datagram->source;
-        const auto& to = datagram->destination;
+        const auto& from = datagram->udp.source.address;
+        const auto& to = datagram->udp.destination.address;
         std::printf("%" PRId64 ".%09" PRIu32 ",%d.%d.%d.%d,%d,%d.%d.%d.%d,%d,%zu\n",
                     datagram->captured.seconds, datagram->captured.nanoseconds, from[0], from[1],
-                    from[2], from[3], datagram->sourcePort, to[0], to[1], to[2], to[3],
-                    datagram->destinationPort, datagram->payload.size() + 8);
+                    from[2], from[3], datagram->udp.source.port, to[0], to[1], to[2], to[3],
+                    datagram->udp.destination.port, datagram->udp.payload.size() + 8);
     }
     std::printf("end %d\n", static_cast<int>(reader.End()));
     return 0;

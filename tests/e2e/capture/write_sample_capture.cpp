@@ -27,12 +27,9 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < size; ++i) {
             payload[i] = static_cast<std::byte>(i * 7 + size);
         }
-        const CapturedDatagram datagram{{192, 168, 1, 20},
-                                        50123,
-                                        {127, 0, 0, 1},
-                                        40000,
-                                        first + index++ * std::chrono::milliseconds{20},
-                                        payload};
+        const CapturedDatagram datagram{
+            {{{192, 168, 1, 20}, 50123}, {{127, 0, 0, 1}, 40000}, payload},
+            first + index++ * std::chrono::milliseconds{20}};
         const auto record = PcapRecord(datagram);
         written = written && std::fwrite(record.data(), 1, record.size(), out) == record.size();
     }

@@ -65,8 +65,8 @@ public:
 
     Capture& Add(const Bytes& payload, std::chrono::microseconds at,
                  std::uint16_t port = kDashboardPort) {
-        const CapturedDatagram datagram{{192, 168, 1, 9}, 50000,  {127, 0, 0, 1}, port,
-                                        kStart + at,      payload};
+        const CapturedDatagram datagram{
+            {{{192, 168, 1, 9}, 50000}, {{127, 0, 0, 1}, port}, payload}, kStart + at};
         const auto record = PcapRecord(datagram);
         m_bytes.insert(m_bytes.end(), record.begin(), record.end());
         return *this;

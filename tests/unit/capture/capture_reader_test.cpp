@@ -26,9 +26,9 @@ TEST(CaptureReader, ReadsBackWhatTheWriterWrote) {
     const std::vector<std::byte> dashboard(92, std::byte{0x5A});
     const std::chrono::system_clock::time_point start{1'700'000'000s};
     const CapturedDatagram written[] = {
-        {{127, 0, 0, 1}, 40001, {127, 0, 0, 1}, kPort, start + 250us, first},
-        {{192, 168, 0, 7}, 65535, {0, 0, 0, 0}, kPort, start + 1s, empty},
-        {{10, 1, 2, 3}, 1, {10, 1, 2, 4}, kPort, start + 1s + 16'667us, dashboard},
+        {{{{127, 0, 0, 1}, 40001}, {{127, 0, 0, 1}, kPort}, first}, start + 250us},
+        {{{{192, 168, 0, 7}, 65535}, {{0, 0, 0, 0}, kPort}, empty}, start + 1s},
+        {{{{10, 1, 2, 3}, 1}, {{10, 1, 2, 4}, kPort}, dashboard}, start + 1s + 16'667us},
     };
     const auto header = PcapFileHeader();
     Bytes file(header.begin(), header.end());
@@ -45,22 +45,22 @@ TEST(CaptureReader, ReadsBackWhatTheWriterWrote) {
     for (std::size_t i = 0; i < std::size(written); ++i) {
         SCOPED_TRACE(i);
         const auto& datagram = read.datagrams[i];
-        EXPECT_EQ(datagram.source, written[i].source);
-        EXPECT_EQ(datagram.sourcePort, written[i].sourcePort);
-        EXPECT_EQ(datagram.destination, written[i].destination);
-        EXPECT_EQ(datagram.destinationPort, written[i].destinationPort);
+        EXPECT_EQ(datagram.source.address, written[i].udp.source.address);
+        EXPECT_EQ(datagram.source.port, written[i].udp.source.port);
+        EXPECT_EQ(datagram.destination.address, written[i].udp.destination.address);
+        EXPECT_EQ(datagram.destination.port, written[i].udp.destination.port);
         const auto sinceEpoch = written[i].received.time_since_epoch();
         const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
         EXPECT_EQ(datagram.captured.seconds, seconds.count());
         EXPECT_EQ(
             datagram.captured.nanoseconds,
             std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
-        EXPECT_EQ(datagram.payload.size(), written[i].payload.size());
+        EXPECT_EQ(datagram.payload.size(), written[i].udp.payload.size());
         EXPECT_TRUE(std::equal(datagram.payload.begin(), datagram.payload.end(),
-                               written[i].payload.begin(), written[i].payload.end(),
+                               written[i].udp.payload.begin(), written[i].udp.payload.end(),
                                [](char a, std::byte b) { return a == static_cast<char>(b); }));
         EXPECT_EQ(datagram.offset, offset);
-        offset += 16 + 28 + written[i].payload.size();
+        offset += 16 + 28 + written[i].udp.payload.size();
     }
 }
 
@@ -145,10 +145,10 @@ TEST(CaptureReader, FindsTheIPv4PacketOfEachLinkType) {
             ASSERT_EQ(read.datagrams.size(), 1u);
             const auto& datagram = read.datagrams[0];
             EXPECT_EQ(datagram.payload, "dashboard");
-            EXPECT_EQ(datagram.source, (std::array<std::uint8_t, 4>{10, 0, 0, 2}));
-            EXPECT_EQ(datagram.sourcePort, 50000);
-            EXPECT_EQ(datagram.destination, (std::array<std::uint8_t, 4>{10, 0, 0, 1}));
-            EXPECT_EQ(datagram.destinationPort, kPort);
+            EXPECT_EQ(datagram.source.address, (std::array<std::uint8_t, 4>{10, 0, 0, 2}));
+            EXPECT_EQ(datagram.source.port, 50000);
+            EXPECT_EQ(datagram.destination.address, (std::array<std::uint8_t, 4>{10, 0, 0, 1}));
+            EXPECT_EQ(datagram.destination.port, kPort);
         }
     }
 }

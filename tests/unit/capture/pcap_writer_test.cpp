@@ -41,12 +41,10 @@ std::uint16_t OnesComplementSum(std::span<const std::byte> bytes) {
 
 CapturedDatagram Datagram(std::span<const std::byte> payload) {
     CapturedDatagram datagram;
-    datagram.source = {192, 168, 1, 20};
-    datagram.sourcePort = 50123;
-    datagram.destination = {127, 0, 0, 1};
-    datagram.destinationPort = 40000;
+    datagram.udp.source = {{192, 168, 1, 20}, 50123};
+    datagram.udp.destination = {{127, 0, 0, 1}, 40000};
+    datagram.udp.payload = payload;
     datagram.received = std::chrono::system_clock::time_point{1'700'000'000'123'456us};
-    datagram.payload = payload;
     return datagram;
 }
 
@@ -107,7 +105,7 @@ TEST(PcapWriter, ChecksumsAndLengthsHoldForAnyPayload) {
             payload[i] = static_cast<std::byte>(0xFF - i % 251);
         }
         CapturedDatagram datagram = Datagram(payload);
-        datagram.source = c.source;
+        datagram.udp.source.address = c.source;
         const auto record = PcapRecord(datagram);
         ASSERT_EQ(record.size(), 16 + 28 + c.size);
         EXPECT_EQ(Little32(record, 8), 28 + c.size);

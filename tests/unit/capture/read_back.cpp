@@ -17,10 +17,9 @@ ReadBack ReadFrom(std::istream& in, std::uint16_t port) {
     ReadBack read;
     while (const auto datagram = reader.Next()) {
         read.datagrams.push_back(
-            {datagram->captured, datagram->source, datagram->sourcePort, datagram->destination,
-             datagram->destinationPort,
-             std::string(reinterpret_cast<const char*>(datagram->payload.data()),
-                         datagram->payload.size()),
+            {datagram->captured, datagram->udp.source, datagram->udp.destination,
+             std::string(reinterpret_cast<const char*>(datagram->udp.payload.data()),
+                         datagram->udp.payload.size()),
              datagram->offset});
     }
     read.end = reader.End();

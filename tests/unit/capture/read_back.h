@@ -17,10 +17,8 @@ inline constexpr std::uint16_t kPort = 40000;
 struct ReadBack {
     struct Datagram {
         CaptureTime captured;
-        std::array<std::uint8_t, 4> source{};
-        std::uint16_t sourcePort = 0;
-        std::array<std::uint8_t, 4> destination{};
-        std::uint16_t destinationPort = 0;
+        Ipv4Endpoint source;
+        Ipv4Endpoint destination;
         std::string payload;
         std::uint64_t offset = 0;
     };

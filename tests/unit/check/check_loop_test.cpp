@@ -31,7 +31,7 @@ public:
         m_sizes.pop_front();
         std::fill_n(buffer.begin(), std::min(size, buffer.size()), std::byte{0x11});
         ++m_taken;
-        return ReceivedDatagram{{127, 0, 0, 1}, 4000, {127, 0, 0, 1}, size, {}};
+        return ReceivedDatagram{{{127, 0, 0, 1}, 4000}, {{127, 0, 0, 1}, 40000}, size, {}};
     }
 
     std::size_t Taken() const { return m_taken; }
@@ -59,9 +59,9 @@ TEST(RunCheck, CountsIPv6ArrivalsApartAndDoesNotKeepThem) {
     std::array<std::uint8_t, 16> loopback{};
     loopback[15] = 1;
     std::deque<ReceivedDatagram> queue = {
-        {{127, 0, 0, 1}, 4000, {127, 0, 0, 1}, 92, {}},
-        {{}, 4001, {}, 92, {}, loopback},
-        {{}, 4001, {}, 10, {}, loopback},
+        {{{127, 0, 0, 1}, 4000}, {{127, 0, 0, 1}, 40000}, 92, {}},
+        {{{}, 4001}, {}, 92, {}, loopback},
+        {{{}, 4001}, {}, 10, {}, loopback},
     };
     std::atomic<bool> stop{false};
     const DatagramSource source = [&](std::span<std::byte>, std::chrono::milliseconds) {
@@ -136,7 +136,7 @@ TEST(RunCheck, ShowsProgressWithTheCountsSoFar) {
             return std::optional<ReceivedDatagram>();
         }
         --queued;
-        return std::optional<ReceivedDatagram>({{10, 0, 0, 1}, 1, {}, 96, {}});
+        return std::optional<ReceivedDatagram>({{{10, 0, 0, 1}, 1}, {{}, 40000}, 96, {}});
     };
     const CheckProgressSink progress = [&](const CheckProgress& p) {
         totals.push_back(p.tally.Total());

@@ -21,8 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using Time = std::chrono::system_clock::time_point;
 
-const SenderAddress kSenderA{{127, 0, 0, 1}, 51234};
-const SenderAddress kSenderB{{192, 168, 1, 5}, 40001};
+const Ipv4Endpoint kSenderA{{127, 0, 0, 1}, 51234};
+const Ipv4Endpoint kSenderB{{192, 168, 1, 5}, 40001};
 
 std::vector<std::byte> Bytes(std::size_t size) {
     return std::vector<std::byte>(size, std::byte{0x5A});
@@ -33,7 +33,7 @@ std::vector<std::byte> Datagram(const GaugePacket& packet) {
     return {bytes.begin(), bytes.end()};
 }
 
-void Add(SenderTally& tally, const SenderAddress& sender, const std::vector<std::byte>& payload,
+void Add(SenderTally& tally, const Ipv4Endpoint& sender, const std::vector<std::byte>& payload,
          Time when = Time{}) {
     tally.Add(sender, payload.size(), payload, when);
 }
@@ -238,7 +238,7 @@ std::string Unwrapped(const std::string& text) {
 }
 
 struct Sent {
-    SenderAddress sender;
+    Ipv4Endpoint sender;
     int count;
     Time start;
     std::chrono::microseconds every;
@@ -246,7 +246,7 @@ struct Sent {
 
 // What the senders sent, added in the order it arrived, as the check counts it.
 SenderTally Arrived(const std::vector<Sent>& sent) {
-    std::vector<std::pair<Time, SenderAddress>> arrivals;
+    std::vector<std::pair<Time, Ipv4Endpoint>> arrivals;
     for (const Sent& each : sent) {
         for (int i = 0; i < each.count; ++i) {
             arrivals.emplace_back(each.start + i * each.every, each.sender);
@@ -262,7 +262,7 @@ SenderTally Arrived(const std::vector<Sent>& sent) {
 }
 
 TEST(CheckReport, WarnsOfSendersInTheSameSecondsOnlyWithNumbers) {
-    const SenderAddress c{{10, 0, 0, 3}, 3};
+    const Ipv4Endpoint c{{10, 0, 0, 3}, 3};
     struct Case {
         std::string name;
         std::vector<Sent> sent;
@@ -308,7 +308,7 @@ TEST(CheckReport, WarnsOfSendersInTheSameSecondsOnlyWithNumbers) {
 }
 
 TEST(CheckReport, SaysHowLateTheWindowShowsAFasterSenderAndWhatToRunInstead) {
-    const SenderAddress c{{10, 0, 0, 3}, 3};
+    const Ipv4Endpoint c{{10, 0, 0, 3}, 3};
     struct Case {
         std::string name;
         std::vector<Sent> sent;
@@ -724,7 +724,7 @@ TEST(FormatPortHeld, OnWindowsPointsAtTheSystemsToolForAnUnnamedHolder) {
 TEST(CheckReport, EveryLineFitsAnEightyColumnTerminal) {
     const Time t{std::chrono::seconds(1'700'000'000)};
     std::vector<std::string> texts;
-    const SenderAddress wide{{192, 168, 100, 200}, 65535};
+    const Ipv4Endpoint wide{{192, 168, 100, 200}, 65535};
     {
         // A wide sender with many sizes, two senders at once, one of them fast.
         SenderTally tally;

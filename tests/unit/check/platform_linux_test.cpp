@@ -124,9 +124,9 @@ TEST(UdpListener, ReceivesWithSenderDestinationWholeSizeAndTime) {
     ASSERT_TRUE(datagram.has_value());
     EXPECT_EQ(datagram->size, 96u);  // more than the buffer took
     EXPECT_EQ(small.back(), std::byte{0x42});
-    EXPECT_EQ(datagram->source, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
-    EXPECT_EQ(datagram->sourcePort, sender.Port());
-    EXPECT_EQ(datagram->destination, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(datagram->source.address, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(datagram->source.port, sender.Port());
+    EXPECT_EQ(datagram->destination.address, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
     EXPECT_GE(datagram->received + 1s, before);
     EXPECT_LE(datagram->received, std::chrono::system_clock::now() + 1s);
 }

@@ -28,7 +28,8 @@ std::string Contents(const fs::path& path) {
 class RecordingTest : public testing::Test {
 protected:
     static ReceivedDatagram Datagram() {
-        return {{127, 0, 0, 1}, 5000, {127, 0, 0, 1}, 92, std::chrono::system_clock::now()};
+        return {
+            {{127, 0, 0, 1}, 5000}, {{127, 0, 0, 1}, 40000}, 92, std::chrono::system_clock::now()};
     }
 
     std::size_t FilesInFolder() const {

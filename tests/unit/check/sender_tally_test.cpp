@@ -16,12 +16,12 @@ std::vector<std::byte> Filled(std::size_t size, std::byte value) {
 }
 
 TEST(SenderTally, KeepsSendersApartInTheOrderTheyAppeared) {
-    const SenderAddress a{{127, 0, 0, 1}, 5000};
-    const SenderAddress samePortOtherAddress{{127, 0, 0, 2}, 5000};
-    const SenderAddress sameAddressOtherPort{{127, 0, 0, 1}, 5001};
+    const Ipv4Endpoint a{{127, 0, 0, 1}, 5000};
+    const Ipv4Endpoint samePortOtherAddress{{127, 0, 0, 2}, 5000};
+    const Ipv4Endpoint sameAddressOtherPort{{127, 0, 0, 1}, 5001};
     SenderTally tally;
     const auto datagram = Filled(92, std::byte{1});
-    for (const SenderAddress& sender : {sameAddressOtherPort, a, samePortOtherAddress, a}) {
+    for (const Ipv4Endpoint& sender : {sameAddressOtherPort, a, samePortOtherAddress, a}) {
         tally.Add(sender, datagram.size(), datagram, Time{});
     }
     ASSERT_EQ(tally.Senders().size(), 3u);
@@ -33,8 +33,8 @@ TEST(SenderTally, KeepsSendersApartInTheOrderTheyAppeared) {
 }
 
 TEST(SenderTally, CountsEachSizeAndKeepsTheLastDatagramOf92Bytes) {
-    const SenderAddress a{{10, 0, 0, 1}, 1};
-    const SenderAddress b{{10, 0, 0, 2}, 2};
+    const Ipv4Endpoint a{{10, 0, 0, 1}, 1};
+    const Ipv4Endpoint b{{10, 0, 0, 2}, 2};
     SenderTally tally;
     const auto first = Filled(92, std::byte{1});
     const auto last = Filled(92, std::byte{2});
@@ -82,7 +82,7 @@ TEST(SenderRecord, RateIsOverTheTimeBetweenFirstAndLast) {
 // bounded, the busiest sender stays in it, and every datagram is still counted once.
 TEST(SenderTally, StaysBoundedWhateverTheSendersDo) {
     SenderTally tally;
-    const SenderAddress busy{{192, 168, 1, 9}, 20777};
+    const Ipv4Endpoint busy{{192, 168, 1, 9}, 20777};
     const auto datagram = Filled(92, std::byte{0});
     constexpr int kOneOffSenders = 100'000;
     for (int i = 0; i < kOneOffSenders; ++i) {
@@ -109,7 +109,7 @@ TEST(SenderTally, StaysBoundedWhateverTheSendersDo) {
     EXPECT_EQ(found->count, busyCount);
 
     SenderTally sizes;
-    const SenderAddress one{{10, 0, 0, 1}, 1};
+    const Ipv4Endpoint one{{10, 0, 0, 1}, 1};
     std::int64_t of92 = 0;
     for (std::size_t size = 0; size < 5000; ++size) {
         const std::size_t sent = size % 7 == 0 ? 92 : size;
@@ -129,8 +129,8 @@ TEST(SenderTally, StaysBoundedWhateverTheSendersDo) {
 
 TEST(SenderTally, KeepsTheSendersOf92BytesWithTheirTimes) {
     SenderTally tally;
-    const SenderAddress a{{10, 0, 0, 1}, 1};
-    const SenderAddress b{{10, 0, 0, 2}, 2};
+    const Ipv4Endpoint a{{10, 0, 0, 1}, 1};
+    const Ipv4Endpoint b{{10, 0, 0, 2}, 2};
     const auto gauge = Filled(92, std::byte{0});
     const auto other = Filled(96, std::byte{0});
     tally.Add(a, gauge.size(), gauge, Time{} + 1s);

@@ -35,11 +35,11 @@ TEST(DatagramDecoder, RowsForGaugeDatagramsAndCountsForTheOthers) {
         const std::array<std::uint8_t, 4> source = {127, 0, 0, 1};
         // The first datagram is another length: with rows for those, seconds count from it.
         decoder.StartCapture("a.pcap");
-        decoder.Add({5, 0}, source, 1, std::vector<std::byte>(96), out);
-        decoder.Add({6, 0}, source, 1, Datagram(7), out);
-        decoder.Add({6, 500'000'000}, source, 1, std::vector<std::byte>(0), out);
-        decoder.Add({7, 250'000'000}, source, 1, Datagram(8), out);
-        decoder.Add({8, 0}, source, 1, std::vector<std::byte>(96), out);
+        decoder.Add({5, 0}, {source, 1}, std::vector<std::byte>(96), out);
+        decoder.Add({6, 0}, {source, 1}, Datagram(7), out);
+        decoder.Add({6, 500'000'000}, {source, 1}, std::vector<std::byte>(0), out);
+        decoder.Add({7, 250'000'000}, {source, 1}, Datagram(8), out);
+        decoder.Add({8, 0}, {source, 1}, std::vector<std::byte>(96), out);
 
         EXPECT_EQ(decoder.Tally().gaugeDatagrams, 2);
         EXPECT_EQ(decoder.Tally().otherLengths,
@@ -61,11 +61,11 @@ TEST(DatagramDecoder, CountsSecondsFromEachCapturesFirstRow) {
     decoder.AppendHeader(out);
     const std::array<std::uint8_t, 4> source = {10, 0, 0, 2};
     decoder.StartCapture("later.pcap");
-    decoder.Add({2'000'000'000, 0}, source, 1, Datagram(1), out);
-    decoder.Add({2'000'000'001, 0}, source, 1, Datagram(2), out);
+    decoder.Add({2'000'000'000, 0}, {source, 1}, Datagram(1), out);
+    decoder.Add({2'000'000'001, 0}, {source, 1}, Datagram(2), out);
     decoder.StartCapture("earlier.pcapng");
-    decoder.Add({1'000'000'000, 250'000'000}, source, 1, Datagram(3), out);
-    decoder.Add({1'000'000'000, 0}, source, 1, Datagram(4), out);
+    decoder.Add({1'000'000'000, 250'000'000}, {source, 1}, Datagram(3), out);
+    decoder.Add({1'000'000'000, 0}, {source, 1}, Datagram(4), out);
     const std::vector<std::string> starts = {
         "file,capture_time,seconds,", "\"later.pcap\",\"2033-05-18T03:33:20.000000Z\",0.000000,",
         "\"later.pcap\",\"2033-05-18T03:33:21.000000Z\",1.000000,",
@@ -85,9 +85,9 @@ TEST(DatagramDecoder, CountsTheTimesIsoCannotWrite) {
     DatagramDecoder decoder(OutputFormat::JsonLines, {});
     std::string out;
     decoder.StartCapture("far.pcapng");
-    decoder.Add({kLastIsoSecond + 1, 0}, {}, 1, Datagram(1), out);
-    decoder.Add({0, 0}, {}, 1, Datagram(2), out);
-    decoder.Add({std::numeric_limits<std::int64_t>::min(), 0}, {}, 1, Datagram(3), out);
+    decoder.Add({kLastIsoSecond + 1, 0}, {{}, 1}, Datagram(1), out);
+    decoder.Add({0, 0}, {{}, 1}, Datagram(2), out);
+    decoder.Add({std::numeric_limits<std::int64_t>::min(), 0}, {{}, 1}, Datagram(3), out);
     EXPECT_EQ(decoder.Tally().timesBeyondIso, 2);
     EXPECT_EQ(out.find("{\"capture_time\":null,\"seconds\":0.000000,"), 0U) << out;
     EXPECT_NE(

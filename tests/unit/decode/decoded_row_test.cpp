@@ -59,7 +59,7 @@ Filled Fill(const SeenDatagram& datagram, CaptureTime first, RowLayout layout) {
 }
 
 Filled FillPacket(const GaugePacket& packet, RowLayout layout = {}) {
-    return Fill(SeenDatagram{{}, {10, 0, 0, 254}, 65535, kGaugePacketSize, &packet}, {}, layout);
+    return Fill(SeenDatagram{{}, {{10, 0, 0, 254}, 65535}, kGaugePacketSize, &packet}, {}, layout);
 }
 
 TEST(ColumnNames, NameEveryFieldWithItsUnitAndEveryMarkByItsCaption) {
@@ -124,7 +124,7 @@ TEST(DecodedRow, HoldsTheCaptureTheSenderAndEveryField) {
     packet.Brake = 1.0F;
     packet.Clutch = 0.0F;
     // 2024-02-29 23:59:59.999999 UTC
-    const SeenDatagram datagram{At(1709251199999999), {192, 168, 1, 5}, 51234, 92, &packet};
+    const SeenDatagram datagram{At(1709251199999999), {{192, 168, 1, 5}, 51234}, 92, &packet};
     const Filled row = Fill(datagram, At(1709251199999999 - 1'500'000), {});
 
     EXPECT_EQ(row.Text("capture_time"), "2024-02-29T23:59:59.999999Z");
@@ -248,7 +248,7 @@ TEST(DecodedRow, WritesCaptureTimesInUtcAndSecondsExactly) {
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.captureTime);
-        const Filled row = Fill(SeenDatagram{At(c.microseconds), {}, 0, 40, nullptr},
+        const Filled row = Fill(SeenDatagram{At(c.microseconds), {{}, 0}, 40, nullptr},
                                 At(c.microseconds - c.since), {});
         EXPECT_EQ(row.Text("capture_time"), c.captureTime);
         EXPECT_EQ(row.Text("seconds"), c.seconds);
@@ -279,7 +279,7 @@ TEST(DecodedRow, TimesBeyondTheYearsIsoWritesAreEmptyAndSecondsStayExact) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const Filled row = Fill(SeenDatagram{c.captured, {}, 0, 40, nullptr}, c.first, {});
+        const Filled row = Fill(SeenDatagram{c.captured, {{}, 0}, 40, nullptr}, c.first, {});
         if (c.captureTime == nullptr) {
             EXPECT_EQ(row.Kind("capture_time"), CellKind::Empty);
         } else {
@@ -307,7 +307,7 @@ TEST(DecodedRow, RefilledRowsKeepNothingOfTheOneBefore) {
         SCOPED_TRACE(stamp.captureTime);
         GaugePacket packet;
         packet.Car = stamp.car;
-        row.Fill(SeenDatagram{At(stamp.microseconds), {}, 0, kGaugePacketSize, &packet}, {}, {});
+        row.Fill(SeenDatagram{At(stamp.microseconds), {{}, 0}, kGaugePacketSize, &packet}, {}, {});
         EXPECT_EQ(row[0].text, stamp.captureTime);
         EXPECT_EQ(row[5].text, stamp.carCell);
     }
@@ -315,7 +315,7 @@ TEST(DecodedRow, RefilledRowsKeepNothingOfTheOneBefore) {
 
 TEST(DecodedRow, AnotherLengthHasItsLengthAndNoFields) {
     const Filled row =
-        Fill(SeenDatagram{{}, {127, 0, 0, 1}, 9, 96, nullptr}, {}, {.withLength = true});
+        Fill(SeenDatagram{{}, {{127, 0, 0, 1}, 9}, 96, nullptr}, {}, {.withLength = true});
     EXPECT_EQ(row.Text("length"), "96");
     EXPECT_EQ(row.Text("sender"), "127.0.0.1");
     for (std::size_t i = row.Index("time_ms"); i < row.names.size(); ++i) {

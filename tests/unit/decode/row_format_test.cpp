@@ -17,7 +17,7 @@ struct Written {
 Written WriteRow(const GaugePacket& packet, RowLayout layout = {}, TextPolicy policy = {}) {
     const std::vector<std::string> names = ColumnNames(layout);
     DecodedRow row;
-    row.Fill(SeenDatagram{{}, {127, 0, 0, 1}, 40001, kGaugePacketSize, &packet}, {}, layout);
+    row.Fill(SeenDatagram{{}, {{127, 0, 0, 1}, 40001}, kGaugePacketSize, &packet}, {}, layout);
     Written written;
     RowFormat(OutputFormat::Csv, names, policy).AppendRow(row, written.csv);
     RowFormat(OutputFormat::JsonLines, names).AppendRow(row, written.json);
@@ -113,7 +113,7 @@ TEST(RowFormat, TheFileColumnHoldsTheNameAsGiven) {
     const std::vector<std::string> names = ColumnNames(layout);
     DecodedRow row;
     const GaugePacket packet = WithCar(u"A");
-    row.Fill(SeenDatagram{{}, {127, 0, 0, 1}, 40001, kGaugePacketSize, &packet}, {}, layout);
+    row.Fill(SeenDatagram{{}, {{127, 0, 0, 1}, 40001}, kGaugePacketSize, &packet}, {}, layout);
     const struct {
         std::string name;
         std::string csv;
@@ -173,7 +173,7 @@ TEST(RowFormat, AnotherLengthIsEmptyInCsvAndNullInJson) {
     const RowLayout layout{.withLength = true};
     const std::vector<std::string> names = ColumnNames(layout);
     DecodedRow row;
-    row.Fill(SeenDatagram{{}, {127, 0, 0, 1}, 7, 96, nullptr}, {}, layout);
+    row.Fill(SeenDatagram{{}, {{127, 0, 0, 1}, 7}, 96, nullptr}, {}, layout);
     std::string csv;
     RowFormat(OutputFormat::Csv, names).AppendRow(row, csv);
     EXPECT_EQ(csv, "\"1970-01-01T00:00:00.000000Z\",0.000000,\"127.0.0.1\",7,96" +

@@ -31,8 +31,8 @@ std::string CaptureAt(std::initializer_list<std::chrono::microseconds> stamps,
     for (const auto stamp : stamps) {
         const std::byte payload[] = {index};
         index = static_cast<std::byte>(std::to_integer<int>(index) + 1);
-        const CapturedDatagram datagram{{127, 0, 0, 1},   50000,  {127, 0, 0, 1}, port,
-                                        recorded + stamp, payload};
+        const CapturedDatagram datagram{{{{127, 0, 0, 1}, 50000}, {{127, 0, 0, 1}, port}, payload},
+                                        recorded + stamp};
         const auto record = PcapRecord(datagram);
         file.append(reinterpret_cast<const char*>(record.data()), record.size());
     }

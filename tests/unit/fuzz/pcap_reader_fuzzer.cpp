@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t datagrams = 0;
     std::uint64_t previousOffset = 0;
     while (const auto datagram = reader.Next()) {
-        Require(datagram->payload.size() <= 65507);
-        Require(datagram->destinationPort == port);
+        Require(datagram->udp.payload.size() <= 65507);
+        Require(datagram->udp.destination.port == port);
         Require(datagram->captured.nanoseconds < 1'000'000'000);
         Require(datagram->offset < size && (datagrams == 0 || datagram->offset > previousOffset));
         previousOffset = datagram->offset;

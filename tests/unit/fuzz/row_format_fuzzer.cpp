@@ -231,8 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             first = captured;
         }
         seen.push_back({captured, first.value_or(captured), row});
-        csv.Add(captured, source, 40000, payload, csvOut);
-        json.Add(captured, source, 40000, payload, jsonOut);
+        csv.Add(captured, {source, 40000}, payload, csvOut);
+        json.Add(captured, {source, 40000}, payload, jsonOut);
     }
 
     std::vector<Seen> rows;
