@@ -38,8 +38,9 @@ class CheckProgram:
 
     # Wine's own client library now and then reports a race of its own as the program
     # ends ("wine client error:124: sendmsg: Socket operation on non-socket"): a line
-    # of Wine's, not of the program's.
-    WINE_OWN_LINE = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*\n", re.M)
+    # of Wine's, not of the program's; the last one may be cut short as the process
+    # goes, without its end of line.
+    WINE_OWN_LINE = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*(?:\n|\Z)", re.M)
 
     def error_text(self, data):
         text = self.text(data)
