@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 
 #include "base/udp_socket.h"
-#include "companions/common/owned_descriptor.h"
+#include "companions/common/owned_descriptor_linux.h"
 #include "telemetry/gauge_packet.h"
 
 namespace {

@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-// The characters of UTF-8 text one by one, for the row formats' escaping.
+#include "base/utf8_sequence.h"
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t SequenceLength(std::string_view text);
+// The characters of UTF-8 text one by one, for the row formats' escaping.
 
 // Each character of UTF-8 `text` in turn, as its code (below 0xA0, for the
 // controls' sake) and its bytes; a malformed byte is U+FFFD.

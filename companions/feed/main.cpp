@@ -40,6 +40,72 @@ int FailSafely(const std::string& message, int status) {
     return Fail(EscapeControls(message), status);
 }
 
+// The datagrams to send: a capture's, with `replay` pointing at it, or a profile's;
+// or the exit status when the capture is refused.
+std::variant<std::unique_ptr<FeedSource>, int> OpenSource(const FeedOptions& options,
+                                                          LiveLine& progressLine,
+                                                          ReplaySource*& replay) {
+    if (!options.replay) {
+        return std::make_unique<ProfileSource>(options.profile, options.rate, options.size);
+    }
+    // Said while the progress line is shown: it is cleared first, and drawn again at
+    // its next update.
+    const auto notice = [&options, &progressLine](const std::string& line) {
+        progressLine.Clear();
+        TellSafely(*options.replay + ": " + line);
+    };
+    auto opened = OpenReplay(*options.replay, options.capturePort, {options.speed, options.maxGap},
+                             notice, g_stopRequested);
+    if (const auto* refusal = std::get_if<ReplayRefusal>(&opened)) {
+        if (refusal->message.empty()) {
+            return refusal->exitStatus;
+        }
+        return FailSafely(refusal->message, refusal->exitStatus);
+    }
+    auto& source = std::get<std::unique_ptr<ReplaySource>>(opened);
+    replay = source.get();
+    return std::unique_ptr<FeedSource>(std::move(source));
+}
+
+// Sends what `source` gives to the options' destination, with the progress line on a
+// terminal; the program's exit status.
+int Feed(const FeedOptions& options, FeedSource& source, const ReplaySource* replay,
+         LiveLine& progressLine) {
+    auto opened = FeedSocket::Open(options.host, options.port);
+    if (const auto* error = std::get_if<std::string>(&opened)) {
+        return FailSafely(*error, kExitUsage);
+    }
+    const auto& socket = std::get<FeedSocket>(opened);
+
+    const DatagramSink send = [&socket](std::span<const std::byte> datagram) {
+        return socket.Send(datagram);
+    };
+    ProgressSink showProgress;
+    if (progressLine.Live()) {
+        showProgress = [&progressLine](const FeedProgress& progress) {
+            progressLine.Show(FormatProgressLine(progress));
+        };
+    }
+    const FeedOutcome outcome =
+        RunFeed(source, {options.count, options.duration}, send, showProgress, g_stopRequested);
+    if (progressLine.Live()) {
+        progressLine.Leave(FormatFinalLine(outcome.progress));
+    }
+    if (outcome.error) {
+        return FailSafely(*outcome.error, kExitSendFailed);
+    }
+    if (replay != nullptr) {
+        const ReplayEnding ending = DescribeReplayEnd(*options.replay, *replay);
+        for (const std::string& line : ending.lines) {
+            TellSafely(line);
+        }
+        if (ending.failed) {
+            return kExitCaptureUnreadable;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,62 +123,10 @@ int main(int argc, char** argv) {
         return RunRelayProgram(options, g_stopRequested);
     }
     LiveLine progressLine(stdout, IsTerminal(stdout));
-    std::unique_ptr<FeedSource> source;
     ReplaySource* replay = nullptr;
-    if (options.replay) {
-        // Said while the progress line is shown: it is cleared first, and drawn
-        // again at its next update.
-        const auto notice = [&options, &progressLine](const std::string& line) {
-            progressLine.Clear();
-            TellSafely(*options.replay + ": " + line);
-        };
-        auto opened = OpenReplay(*options.replay, options.capturePort,
-                                 {options.speed, options.maxGap}, notice, g_stopRequested);
-        if (const auto* refusal = std::get_if<ReplayRefusal>(&opened)) {
-            if (refusal->message.empty()) {
-                return refusal->exitStatus;
-            }
-            return FailSafely(refusal->message, refusal->exitStatus);
-        }
-        auto& openedSource = std::get<std::unique_ptr<ReplaySource>>(opened);
-        replay = openedSource.get();
-        source = std::move(openedSource);
-    } else {
-        source = std::make_unique<ProfileSource>(options.profile, options.rate, options.size);
+    auto source = OpenSource(options, progressLine, replay);
+    if (const int* status = std::get_if<int>(&source)) {
+        return *status;
     }
-
-    auto opened = FeedSocket::Open(options.host, options.port);
-    if (const auto* error = std::get_if<std::string>(&opened)) {
-        return FailSafely(*error, kExitUsage);
-    }
-    const auto& socket = std::get<FeedSocket>(opened);
-
-    const DatagramSink send = [&socket](std::span<const std::byte> datagram) {
-        return socket.Send(datagram);
-    };
-    ProgressSink showProgress;
-    if (progressLine.Live()) {
-        showProgress = [&progressLine](const FeedProgress& progress) {
-            progressLine.Show(FormatProgressLine(progress));
-        };
-    }
-
-    const FeedOutcome outcome =
-        RunFeed(*source, {options.count, options.duration}, send, showProgress, g_stopRequested);
-    if (progressLine.Live()) {
-        progressLine.Leave(FormatFinalLine(outcome.progress));
-    }
-    if (outcome.error) {
-        return FailSafely(*outcome.error, kExitSendFailed);
-    }
-    if (replay != nullptr) {
-        const ReplayEnding ending = DescribeReplayEnd(*options.replay, *replay);
-        for (const std::string& line : ending.lines) {
-            TellSafely(line);
-        }
-        if (ending.failed) {
-            return kExitCaptureUnreadable;
-        }
-    }
-    return 0;
+    return Feed(options, *std::get<std::unique_ptr<FeedSource>>(source), replay, progressLine);
 }

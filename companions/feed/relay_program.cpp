@@ -47,33 +47,45 @@ std::string LoopMessage(const std::string& what, const FeedSocket& destination,
            ListeningText(relay) + ": it would send its datagrams back to itself";
 }
 
-}  // namespace
+// Where the relay sends: the window, and the copies' destinations with their texts.
+struct Destinations {
+    FeedSocket window;
+    std::vector<FeedSocket> copies;
+    std::vector<std::string> copyTexts;
+};
 
-int RunRelayProgram(const FeedOptions& options, const std::atomic<bool>& stopRequested) {
+// The options' destinations opened, none of them the relay's own address; or the
+// exit status, said.
+std::variant<Destinations, int> OpenDestinations(const FeedOptions& options) {
     const RelayListenAddress& relay = *options.relay;
     auto openedWindow = FeedSocket::Open(options.host, options.port);
     if (const auto* error = std::get_if<std::string>(&openedWindow)) {
         return FailSafely(*error, kExitUsage);
     }
-    const FeedSocket window = std::move(std::get<FeedSocket>(openedWindow));
-    if (LoopsBack(window, relay)) {
-        return Fail(LoopMessage("the window's address (--host, --port)", window, relay),
-                    kExitUsage);
+    Destinations destinations{std::move(std::get<FeedSocket>(openedWindow)), {}, {}};
+    if (LoopsBack(destinations.window, relay)) {
+        return Fail(
+            LoopMessage("the window's address (--host, --port)", destinations.window, relay),
+            kExitUsage);
     }
-    std::vector<FeedSocket> copies;
-    std::vector<std::string> copyTexts;
     for (const HostAndPort& also : options.also) {
         auto opened = FeedSocket::Open(also.host, also.port);
         if (const auto* error = std::get_if<std::string>(&opened)) {
             return FailSafely("--also: " + *error, kExitUsage);
         }
-        copies.push_back(std::move(std::get<FeedSocket>(opened)));
-        if (LoopsBack(copies.back(), relay)) {
-            return Fail(LoopMessage("--also", copies.back(), relay), kExitUsage);
+        const FeedSocket& copy =
+            destinations.copies.emplace_back(std::move(std::get<FeedSocket>(opened)));
+        if (LoopsBack(copy, relay)) {
+            return Fail(LoopMessage("--also", copy, relay), kExitUsage);
         }
-        copyTexts.push_back(copies.back().DestinationText());
+        destinations.copyTexts.push_back(copy.DestinationText());
     }
+    return destinations;
+}
 
+// The relay's socket; or the exit status, said, with the port's holder where it is
+// held.
+std::variant<RelayListener, int> OpenListener(const RelayListenAddress& relay) {
     auto opened = RelayListener::Open(relay);
     if (const auto* error = std::get_if<RelayListener::OpenError>(&opened)) {
         if (error->failure == RelayListener::Failure::PortInUse) {
@@ -82,6 +94,22 @@ int RunRelayProgram(const FeedOptions& options, const std::atomic<bool>& stopReq
         }
         return Fail("cannot listen on UDP " + ListeningText(relay) + ": " + error->message,
                     kExitUsage);
+    }
+    return std::move(std::get<RelayListener>(opened));
+}
+
+}  // namespace
+
+int RunRelayProgram(const FeedOptions& options, const std::atomic<bool>& stopRequested) {
+    const RelayListenAddress& relay = *options.relay;
+    auto destinations = OpenDestinations(options);
+    if (const int* status = std::get_if<int>(&destinations)) {
+        return *status;
+    }
+    const auto& [window, copies, copyTexts] = std::get<Destinations>(destinations);
+    auto opened = OpenListener(relay);
+    if (const int* status = std::get_if<int>(&opened)) {
+        return *status;
     }
     auto& listener = std::get<RelayListener>(opened);
 

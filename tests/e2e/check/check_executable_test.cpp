@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "companions/common/owned_descriptor.h"
+#include "companions/common/owned_descriptor_linux.h"
 #include "telemetry/gauge_packet.h"
 #include "tests/e2e/check/check_program.h"
 #include "tests/support/running_program.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "companions/common/owned_descriptor.h"
+#include "companions/common/owned_descriptor_linux.h"
 
 // A UDP socket bound to a loopback address (127.0.0.1, 127.0.0.2...) and a port
 // the system picked, sending to 127.0.0.1:40000, where the check listens.

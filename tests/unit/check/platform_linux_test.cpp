@@ -17,7 +17,7 @@
 
 #include "companions/check/socket_queue.h"
 #include "companions/check/udp_listener.h"
-#include "companions/common/owned_descriptor.h"
+#include "companions/common/owned_descriptor_linux.h"
 #include "companions/common/port_holder.h"
 #include "tests/support/temporary_folder.h"
 

@@ -1,4 +1,4 @@
-#include "companions/decode/utf8_characters.h"
+#include "base/utf8_sequence.h"
 
 std::size_t SequenceLength(std::string_view text) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -31,4 +31,15 @@ std::size_t SequenceLength(std::string_view text) {
         }
     }
     return length;
+}
+
+bool IsUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = SequenceLength(text);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
 }
