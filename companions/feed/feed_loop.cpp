@@ -29,12 +29,6 @@ std::optional<double> FeedProgress::ActualRate() const {
     return static_cast<double>(sent - 1) / seconds;
 }
 
-std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::size_t size) {
-    std::vector<std::byte> datagram(size);
-    std::copy_n(encoded.begin(), std::min(size, encoded.size()), datagram.begin());
-    return datagram;
-}
-
 FeedOutcome RunFeed(FeedSource& source, const FeedLimits& limits, const DatagramSink& sink,
                     const ProgressSink& progress, const std::atomic<bool>& stopRequested) {
     FeedOutcome outcome;

@@ -33,10 +33,6 @@ struct FeedOutcome {
 
 inline constexpr std::chrono::milliseconds kFeedProgressInterval{500};
 
-// The datagram sent for a drive sample: the encoded packet cut short or padded
-// with zeros to `size` bytes.
-std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::size_t size);
-
 // When a feed ends, besides the end of its source.
 struct FeedLimits {
     std::optional<std::int64_t> count{};

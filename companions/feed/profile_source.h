@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <vector>
+
 #include "companions/feed/feed_profile.h"
 #include "companions/feed/feed_source.h"
 
@@ -19,3 +23,7 @@ private:
     double m_rate;
     std::size_t m_size;
 };
+
+// The datagram sent for a drive sample: the encoded packet cut short or padded
+// with zeros to `size` bytes.
+std::vector<std::byte> SizedDatagram(std::span<const std::byte> encoded, std::size_t size);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/qt/accessibility.h"
 #include "platform/qt/icons.h"
 
 StaticText::StaticText(QWidget* parent, ControlIdentity identity, const QFont& font,
@@ -79,9 +78,7 @@ void StaticIcon::paintEvent(QPaintEvent* /*event*/) {
 CheckBox::CheckBox(QWidget* parent, ControlIdentity identity, const QString& text)
     : LeavesEnterToDialog(text, parent),
       WindowImpl(identity),
-      m_automatic((identity.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
-    RegisterAccessible(*this);
-}
+      m_automatic((identity.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {}
 
 void CheckBox::nextCheckState() {
     if (m_automatic) {

@@ -1,3 +1,4 @@
+#include "platform/qt/accessibility.h"
 #include "platform/qt/caption_font.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog_window.h"
@@ -34,6 +35,7 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
             QAbstractButton* button = nullptr;
             if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
                 auto* box = new CheckBox(this, identity, text);
+                RegisterAccessible(*box);
                 button = box;
                 impl = box;
             } else {

@@ -13,6 +13,7 @@
 #include "companions/feed/demo_car.h"
 #include "companions/feed/feed_options.h"
 #include "companions/feed/feed_profile.h"
+#include "companions/feed/profile_source.h"
 #include "companions/feed/progress_line.h"
 #include "telemetry/gauge_datagram_writer.h"
 
