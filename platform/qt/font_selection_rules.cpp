@@ -144,8 +144,10 @@ std::optional<std::string> FontSelectionRules(std::span<const InstalledFace> ins
                         std::to_string(face.index) + "</int></patelt></pattern>";
         }
     }
-    // Accepting wins over rejecting; the glob "*" matches every file and folder.
+    // Accepting wins over rejecting; the glob "/*" matches every file and folder
+    // ("*" matches "/" too). A glob not starting with "/" would be taken from the
+    // current folder by fontconfig 2.15.
     return "<?xml version=\"1.0\"?><fontconfig><selectfont><acceptfont>" + globs.Rules() +
-           "</acceptfont><rejectfont><glob>*</glob>" + rejected +
+           "</acceptfont><rejectfont><glob>/*</glob>" + rejected +
            "</rejectfont></selectfont></fontconfig>";
 }
