@@ -25,6 +25,10 @@ struct OptionsError {
 template <typename Options>
 using OptionsResult = std::variant<Options, OptionsError>;
 
+// The member of the options that a row sets.
+template <typename Options, typename Member>
+using MemberOf = Member Options::*;
+
 // Why a value is not acceptable; none when it is stored.
 using OptionFault = std::optional<std::string>;
 
@@ -87,7 +91,7 @@ OptionFault WalkArguments(std::span<const std::string_view> arguments,
 template <typename Options>
 std::variant<OptionsRead<Options>, OptionsError> ReadOptions(
     std::span<const std::string_view> arguments, std::span<const OptionRow<Options>> rows,
-    std::vector<std::string> Options::*others = nullptr) {
+    MemberOf<Options, std::vector<std::string>> others = nullptr) {
     OptionsRead<Options> read{};
     std::vector<command_line_detail::Syntax> syntax;
     for (const OptionRow<Options>& row : rows) {

@@ -58,28 +58,29 @@ std::variant<std::int64_t, std::string> ParseNumberFromTo(std::string_view optio
 // what the parser above of its name makes of the text.
 
 template <typename Options, typename Member>
-OptionValue<Options> DecimalValue(Member Options::*member, double low, double high) {
+OptionValue<Options> DecimalValue(MemberOf<Options, Member> member, double low, double high) {
     return {true, [=](Options& options, std::string_view name, std::string_view text) {
                 return StoreParsed(ParseDecimalOption(name, text, low, high), options.*member);
             }};
 }
 
 template <typename Options, typename Member>
-OptionValue<Options> PositiveDecimalValue(Member Options::*member, double high) {
+OptionValue<Options> PositiveDecimalValue(MemberOf<Options, Member> member, double high) {
     return {true, [=](Options& options, std::string_view name, std::string_view text) {
                 return StoreParsed(ParsePositiveDecimalOption(name, text, high), options.*member);
             }};
 }
 
 template <typename Options, typename Member>
-OptionValue<Options> IntegerValue(Member Options::*member, std::int64_t low, std::int64_t high) {
+OptionValue<Options> IntegerValue(MemberOf<Options, Member> member, std::int64_t low,
+                                  std::int64_t high) {
     return {true, [=](Options& options, std::string_view name, std::string_view text) {
                 return StoreParsed(ParseIntegerOption(name, text, low, high), options.*member);
             }};
 }
 
 template <typename Options, typename Member>
-OptionValue<Options> NumberFromToValue(Member Options::*member, std::int64_t low,
+OptionValue<Options> NumberFromToValue(MemberOf<Options, Member> member, std::int64_t low,
                                        std::int64_t high) {
     return {true, [=](Options& options, std::string_view name, std::string_view text) {
                 return StoreParsed(ParseNumberFromTo(name, text, low, high), options.*member);
@@ -87,7 +88,8 @@ OptionValue<Options> NumberFromToValue(Member Options::*member, std::int64_t low
 }
 
 template <typename Options, typename Member>
-OptionValue<Options> ByteSizeValue(Member Options::*member, std::uint64_t low, std::uint64_t high) {
+OptionValue<Options> ByteSizeValue(MemberOf<Options, Member> member, std::uint64_t low,
+                                   std::uint64_t high) {
     return {true, [=](Options& options, std::string_view name, std::string_view text) {
                 return StoreParsed(ParseByteSizeOption(name, text, low, high), options.*member);
             }};

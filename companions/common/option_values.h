@@ -17,7 +17,7 @@
 
 // An option that takes no value and switches `member` on (--help, --force).
 template <typename Options>
-OptionValue<Options> FlagValue(bool Options::*member) {
+OptionValue<Options> FlagValue(MemberOf<Options, bool> member) {
     return {false, [member](Options& options, std::string_view, std::string_view) -> OptionFault {
                 options.*member = true;
                 return std::nullopt;
@@ -26,7 +26,7 @@ OptionValue<Options> FlagValue(bool Options::*member) {
 
 // Any text but an empty one, which is refused as "--record needs `what`".
 template <typename Options, typename Member>
-OptionValue<Options> TextValue(Member Options::*member, std::string_view what) {
+OptionValue<Options> TextValue(MemberOf<Options, Member> member, std::string_view what) {
     return {true,
             [member, what](Options& options, std::string_view name,
                            std::string_view value) -> OptionFault {
@@ -42,8 +42,9 @@ OptionValue<Options> TextValue(Member Options::*member, std::string_view what) {
 // "unknown `what` 'xml' for --format: csv or jsonl" for any other. The row keeps
 // `choices` by reference: a table that lasts as long as the program.
 template <typename Options, typename Value, typename Entry, std::size_t N>
-OptionValue<Options> ChoiceValue(Value Options::*member, std::string_view what,
-                                 const std::array<Entry, N>& choices, Value Entry::*value) {
+OptionValue<Options> ChoiceValue(MemberOf<Options, Value> member, std::string_view what,
+                                 const std::array<Entry, N>& choices,
+                                 MemberOf<Entry, Value> value) {
     const std::span<const Entry> all(choices);
     return {true,
             [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
@@ -74,7 +75,7 @@ using ValueReader = std::variant<Value, std::string> (*)(std::string_view name,
                                                          std::string_view text);
 
 template <typename Options, typename Member, typename Value>
-OptionValue<Options> ReadValue(Member Options::*member, ValueReader<Value> read) {
+OptionValue<Options> ReadValue(MemberOf<Options, Member> member, ValueReader<Value> read) {
     return {true,
             [member, read](Options& options, std::string_view name,
                            std::string_view text) -> OptionFault {
@@ -90,8 +91,9 @@ OptionValue<Options> ReadValue(Member Options::*member, ValueReader<Value> read)
 // An option given again and again, each value read by `read` and added to `member`,
 // up to `most` of them: "at most 16 --also `what`".
 template <typename Options, typename Value>
-OptionValue<Options> RepeatedValue(std::vector<Value> Options::*member, ValueReader<Value> read,
-                                   std::size_t most, std::string_view what) {
+OptionValue<Options> RepeatedValue(MemberOf<Options, std::vector<Value>> member,
+                                   ValueReader<Value> read, std::size_t most,
+                                   std::string_view what) {
     return {true,
             [=](Options& options, std::string_view name, std::string_view text) -> OptionFault {
                 auto parsed = read(name, text);

@@ -9,12 +9,15 @@
 namespace feed_options_test {
 namespace {
 
+// Every default but a relay on port 40001 of every address.
+FeedOptions RelayOnEveryAddress() {
+    return Defaults([](auto& o) { o.relay = {{{}, 40001}}; });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Relay, FeedOptionsAccepted,
     testing::Values(
-        AcceptedCase{"Relay", {"--relay", "40001"}, Defaults([](auto& o) {
-                         o.relay = {{{}, 40001}};
-                     })},
+        AcceptedCase{"Relay", {"--relay", "40001"}, RelayOnEveryAddress()},
         AcceptedCase{"RelayOnOneAddressToAnotherWindow",
                      {"--relay=192.168.1.5:40001", "--host", "10.0.0.2", "--port", "40000"},
                      Defaults([](auto& o) {
