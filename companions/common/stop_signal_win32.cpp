@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "companions/common/console_interrupt_win32.h"
 
@@ -53,8 +54,15 @@ bool IsTerminal(std::FILE* stream) {
 }
 
 bool OutputClosed(std::FILE* stream) {
-    // The runtime reports a pipe whose reader has gone as EPIPE or EINVAL.
-    return std::ferror(stream) != 0 && (errno == EPIPE || errno == EINVAL);
+    // The runtime names every system error it has no errno for EINVAL, and a write
+    // that wrote only part too: only the system's own code tells a reader that went
+    // away. Wine reports a Unix pipe without a reader as not connected.
+    if (std::ferror(stream) == 0 || (errno != EPIPE && errno != EINVAL)) {
+        return false;
+    }
+    const unsigned long error = _doserrno;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+           error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 bool OutputReaderGone(std::FILE* /*stream*/) {

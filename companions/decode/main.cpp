@@ -1,8 +1,6 @@
 // dashmere-decode: the dashboard datagrams of captures as rows of CSV or JSON Lines.
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,7 +80,7 @@ struct RowOutput {
         } else if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size()) {
             // Whoever read the rows has gone (`| head -1`): the program ends quietly.
             readerGone = OutputClosed(stdout);
-            error = std::strerror(errno);
+            error = StandardOutputErrorText();
         }
         if (error) {
             return "cannot write " + target + ": " + *error;
@@ -96,7 +94,7 @@ struct RowOutput {
     std::optional<std::string> Finish(std::optional<std::string> fault, bool interrupted) {
         if (!fault && !interrupted && std::fflush(stdout) != 0) {
             readerGone = OutputClosed(stdout);
-            fault = std::string("cannot write the output: ") + std::strerror(errno);
+            fault = "cannot write the output: " + StandardOutputErrorText();
         }
         if (!fault && !interrupted && file) {
             if (auto error = file->Commit()) {

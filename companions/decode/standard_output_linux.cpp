@@ -2,8 +2,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 void PrepareStandardOutput() {}
 
 bool StandardOutputIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
+}
+
+std::string StandardOutputErrorText() {
+    return std::strerror(errno);
 }

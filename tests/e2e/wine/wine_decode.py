@@ -9,6 +9,7 @@ Builds dashmere-decode of the mingw preset into WORK/mingw and makes the prefix 
 WORK/prefix, removed at the end (unless --keep)."""
 
 import argparse
+import os
 import pathlib
 import subprocess
 import sys
@@ -77,6 +78,16 @@ def main():
                 check(ours.stdout == linux.stdout and ours.stdout,
                       f"{options}: the rows under Wine are the Linux build's, byte for byte")
             expected = run([args.linux_decode, str(capture)]).stdout
+
+            # A reader gone before the first row (Wine reports the Unix pipe as not
+            # connected): the run ends quietly, with the status of the rows it decoded.
+            reader, writer = os.pipe()
+            os.close(reader)
+            with open(writer, "wb") as gone:
+                done = subprocess.run(wine + [str(capture)], env=env, stdout=gone,
+                                      stderr=subprocess.PIPE, timeout=PATIENCE)
+            check(done.returncode == 0 and b"cannot write" not in done.stderr,
+                  f"a reader that went away: exit 0, nothing said of the output{said(done, 0)}")
 
             done = run(wine + ["--output", str(output), str(capture)], env)
             check(done.returncode == 0 and output.read_bytes() == expected,
