@@ -27,6 +27,18 @@ Bytes Text(std::string_view text) {
     return bytes;
 }
 
+Bytes Changed(Bytes bytes, std::size_t offset, std::initializer_list<int> values) {
+    for (const int value : values) {
+        bytes.at(offset++) = static_cast<std::byte>(value);
+    }
+    return bytes;
+}
+
+Bytes Cut(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
 Bytes Packet(const Ipv4Udp& packet) {
     const std::size_t headerSize = 20 + 4 * packet.optionWords;
     const std::size_t udpSize = 8 + packet.payload.size();

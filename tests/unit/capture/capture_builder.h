@@ -18,6 +18,10 @@ using Bytes = std::vector<std::byte>;
 void Append(Bytes& bytes, std::uint64_t value, std::size_t size, std::endian order);
 void Append(Bytes& bytes, std::span<const std::byte> more);
 Bytes Text(std::string_view text);
+// `bytes` with `values` written from `offset` on, as a damaged file has them.
+Bytes Changed(Bytes bytes, std::size_t offset, std::initializer_list<int> values);
+// The first `size` of `bytes`, as a file cut short has them.
+Bytes Cut(Bytes bytes, std::size_t size);
 
 struct Ipv4Udp {
     Bytes payload = Text("dashboard");

@@ -25,15 +25,7 @@ constexpr auto kLittle = std::endian::little;
 TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAPcapFile) {
     const Bytes good = PcapBuilder().Add(Packet({})).bytes();  // 24 + 16 + 37 bytes
     const auto changed = [&good](std::size_t offset, std::initializer_list<int> values) {
-        Bytes bytes = good;
-        for (const int value : values) {
-            bytes[offset++] = static_cast<std::byte>(value);
-        }
-        return bytes;
-    };
-    const auto cut = [](Bytes bytes, std::size_t size) {
-        bytes.resize(size);
-        return bytes;
+        return Changed(good, offset, values);
     };
     Bytes extraBytes = good;
     extraBytes.resize(good.size() + 15);
@@ -43,10 +35,10 @@ TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAPcapFile) {
     const ProblemCase cases[] = {
         // The file's header: nothing is read.
         {"an empty file", {}, CaptureEnd::Damaged, 0, "only 0 bytes"},
-        {"shorter than a magic number", cut(good, 3), CaptureEnd::Damaged, 0, "only 3 bytes"},
+        {"shorter than a magic number", Cut(good, 3), CaptureEnd::Damaged, 0, "only 3 bytes"},
         {"an unknown magic number", changed(0, {0x7F, 'E', 'L', 'F'}), CaptureEnd::Damaged, 0,
          "magic"},
-        {"a file header cut short", cut(good, 20), CaptureEnd::Damaged, 20, "20 of 24"},
+        {"a file header cut short", Cut(good, 20), CaptureEnd::Damaged, 20, "20 of 24"},
         {"an unknown version", changed(4, {1, 0}), CaptureEnd::Damaged, 4, "version 1"},
         // A record that contradicts the format.
         {"a huge record length", changed(24 + 8, {0xFF, 0xFF, 0xFF, 0xFF}), CaptureEnd::Damaged,
@@ -73,12 +65,12 @@ TEST(CaptureReader, NamesTheOffsetOfDamageAndOfACutRecordInAPcapFile) {
          }(),
          CaptureEnd::Damaged, good.size() + 8, "claims 4294967295 bytes", 1},
         // A recording cut short: the records before are read whole.
-        {"a record header cut short", cut(good, 24 + 15), CaptureEnd::CutRecord, 24, "15 of 16"},
-        {"a record cut short", cut(good, good.size() - 1), CaptureEnd::CutRecord, 24,
+        {"a record header cut short", Cut(good, 24 + 15), CaptureEnd::CutRecord, 24, "15 of 16"},
+        {"a record cut short", Cut(good, good.size() - 1), CaptureEnd::CutRecord, 24,
          "claims 37 bytes, but only 36 follow"},
         {"trailing bytes short of a record header", extraBytes, CaptureEnd::CutRecord, good.size(),
          "15 of 16", 1},
-        {"the second record cut short", cut(two, two.size() - 1), CaptureEnd::CutRecord,
+        {"the second record cut short", Cut(two, two.size() - 1), CaptureEnd::CutRecord,
          good.size(), "but only 36", 1},
     };
     ExpectProblems(cases);

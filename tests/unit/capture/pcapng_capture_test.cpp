@@ -190,16 +190,6 @@ TEST(PcapngCapture, NamesTheOffsetOfDamageAndOfACutBlock) {
     const Bytes section = PcapngBuilder().bytes();  // 28 bytes
     const Bytes good = PcapngBuilder().Interface(kRaw).Enhanced(0, 0, PacketOf("one")).bytes();
     const std::size_t packetBlock = section.size() + 20;  // after the interface block
-    const auto changed = [](Bytes bytes, std::size_t offset, std::initializer_list<int> values) {
-        for (const int value : values) {
-            bytes[offset++] = static_cast<std::byte>(value);
-        }
-        return bytes;
-    };
-    const auto cut = [](Bytes bytes, std::size_t size) {
-        bytes.resize(size);
-        return bytes;
-    };
     const auto then = [](Bytes bytes, const Bytes& more) {
         Append(bytes, more);
         return bytes;
@@ -207,21 +197,21 @@ TEST(PcapngCapture, NamesTheOffsetOfDamageAndOfACutBlock) {
 
     const ProblemCase cases[] = {
         // The first section header is the file's own: any fault there is damage.
-        {"a cut section header", cut(section, 20), CaptureEnd::Damaged, 0, "section header"},
-        {"an unknown byte-order magic", changed(section, 8, {1, 2, 3, 4}), CaptureEnd::Damaged, 8,
+        {"a cut section header", Cut(section, 20), CaptureEnd::Damaged, 0, "section header"},
+        {"an unknown byte-order magic", Changed(section, 8, {1, 2, 3, 4}), CaptureEnd::Damaged, 8,
          "byte-order magic"},
-        {"an unknown version", changed(section, 12, {2, 0}), CaptureEnd::Damaged, 12,
+        {"an unknown version", Changed(section, 12, {2, 0}), CaptureEnd::Damaged, 12,
          "pcapng version 2"},
-        {"a section length not a multiple of 4", changed(section, 4, {30}), CaptureEnd::Damaged, 4,
+        {"a section length not a multiple of 4", Changed(section, 4, {30}), CaptureEnd::Damaged, 4,
          "length of 30"},
-        {"a section header shorter than its fields", changed(section, 4, {24}), CaptureEnd::Damaged,
+        {"a section header shorter than its fields", Changed(section, 4, {24}), CaptureEnd::Damaged,
          4, "length of 24"},
         // Later blocks.
-        {"a block longer than 16 MiB", changed(good, section.size() + 4, {0, 0, 0, 2}),
+        {"a block longer than 16 MiB", Changed(good, section.size() + 4, {0, 0, 0, 2}),
          CaptureEnd::Damaged, section.size() + 4, "33554432"},
-        {"a block shorter than its own header", changed(good, section.size() + 4, {8, 0, 0, 0}),
+        {"a block shorter than its own header", Changed(good, section.size() + 4, {8, 0, 0, 0}),
          CaptureEnd::Damaged, section.size() + 4, "length of 8"},
-        {"a closing length that differs", changed(good, good.size() - 4, {0x7C}),
+        {"a closing length that differs", Changed(good, good.size() - 4, {0x7C}),
          CaptureEnd::Damaged, good.size() - 4, "closing length 124"},
         {"an interface block without its fields",
          then(section, Blocks(PcapngBuilder().Block(1, Bytes(4)))), CaptureEnd::Damaged,
@@ -229,14 +219,14 @@ TEST(PcapngCapture, NamesTheOffsetOfDamageAndOfACutBlock) {
         {"a packet on an interface not described",
          then(section, Blocks(PcapngBuilder().Enhanced(3, 0, PacketOf("one")))),
          CaptureEnd::Damaged, section.size() + 8, "interface 3, but the section describes 0"},
-        {"a packet claiming more than its block holds", changed(good, packetBlock + 8 + 12, {200}),
+        {"a packet claiming more than its block holds", Changed(good, packetBlock + 8 + 12, {200}),
          CaptureEnd::Damaged, packetBlock + 8 + 12, "claims 200 captured bytes"},
         // A recording cut short.
-        {"a block header cut", cut(then(good, good), good.size() + 5), CaptureEnd::CutRecord,
+        {"a block header cut", Cut(then(good, good), good.size() + 5), CaptureEnd::CutRecord,
          good.size(), "5 of 8", 1},
-        {"a packet block cut", cut(then(good, good), good.size() * 2 - 1), CaptureEnd::CutRecord,
+        {"a packet block cut", Cut(then(good, good), good.size() * 2 - 1), CaptureEnd::CutRecord,
          good.size() + packetBlock, "claims 64 bytes, but only 63 follow", 1},
-        {"a later section header cut", then(good, cut(section, 10)), CaptureEnd::CutRecord,
+        {"a later section header cut", then(good, Cut(section, 10)), CaptureEnd::CutRecord,
          good.size(), "cut record", 1},
     };
     ExpectProblems(cases);
