@@ -7,8 +7,8 @@
 #include <QLibraryInfo>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,13 +59,16 @@ bool ThemeFontIsDesktopSans() {
     return !(pluginLookedFor && AnyThemePluginInstalled());
 }
 
-std::set<FontId> FontsOf(const FcFontSet& fonts) {
-    std::set<FontId> ids;
+// The fonts of `fonts` by file and face, in order, each as often as it is listed: a
+// variable font lists face 0 twice, as its default instance and as the font itself.
+std::vector<FontId> FontsOf(const FcFontSet& fonts) {
+    std::vector<FontId> ids;
     for (int i = 0; i < fonts.nfont; ++i) {
         if (const std::optional<FontId> id = IdOf(fonts.fonts[i])) {
-            ids.insert(*id);
+            ids.push_back(*id);
         }
     }
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 
@@ -93,7 +96,7 @@ FontConfig LimitedToWindowFaces(FontConfig config) {
         return nullptr;
     }
     std::vector<InstalledFace> faces;
-    std::set<FontId> kept;
+    std::vector<FontId> kept;
     for (int i = 0; i < installed->nfont; ++i) {
         const std::optional<FontId> id = IdOf(installed->fonts[i]);
         if (!id) {
@@ -101,7 +104,7 @@ FontConfig LimitedToWindowFaces(FontConfig config) {
         }
         const bool wanted = found->fonts.contains(installed->fonts[i]);
         if (wanted) {
-            kept.insert(*id);
+            kept.push_back(*id);
         }
         faces.push_back({id->first, id->second, wanted});
     }
@@ -119,7 +122,8 @@ FontConfig LimitedToWindowFaces(FontConfig config) {
     }
     // Exactly the fonts chosen, and the same best match for every request.
     const FcFontSet* left = FcConfigGetFonts(config.get(), FcSetSystem);
-    if (left == nullptr || left->nfont != static_cast<int>(kept.size()) || FontsOf(*left) != kept) {
+    std::sort(kept.begin(), kept.end());
+    if (left == nullptr || FontsOf(*left) != kept) {
         return nullptr;
     }
     for (const MatchedRequest& request : found->requests) {
